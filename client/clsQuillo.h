@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include "client/ParamDict.h"
+
+// Everything the program knows about one application on the platform, and
+// every request that goes to it. Requests are synchronous; they return the
+// answer's body whatever the HTTP status, and throw TransportError only when
+// no answer came back at all.
+class clsQuillo {
+public:
+    QString c_baseUrl;
+    QString c_authorizeUrl;
+    QString c_tokenUrl;
+    QString c_App_Key;
+    QString c_App_Secret;
+    QString c_redirect_uri;
+    QString c_code;
+    QString c_access_Token;
+    QString c_expires_in;
+    QString c_remind_in;
+    QString c_uid;
+
+    // Code exchange and refresh: POST to the filled token template, then all
+    // four token fields are overwritten from the answer. Returns the answer.
+    QString Get_oauth_token();
+    QString Get_refresh_token();
+
+    // Multipart POST of field specs through a fresh clsFileUpload.
+    QString Postpic(const QString& sUrl, const ParamDict& param, bool useBaseUrl);
+
+    // param == nullptr: no dictionary at all.
+    QString httpPost(const QString& sUrl, const ParamDict* param, bool useBaseUrl);
+    QString httpGet(const QString& sUrl, const ParamDict* param, bool useBaseUrl);
+    QString BuildPostContent(const ParamDict& p_param) const;
+
+    // The address a request goes to (the base URL template filled, or sUrl).
+    QString requestUrl(const QString& sUrl, bool useBaseUrl) const;
+    // The authorization page address for the login browser.
+    QString authorizePageUrl() const;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <memory>
+
+#include "http/TransferMonitor.h"
+#include "http/TransportError.h"
+
+// A synchronous HTTP request over libcurl, one object per request:
+// open, set headers, send (nothing, text as UTF-8, or bytes), then read.
+// Only what a URL cannot carry (space, control characters, non-ASCII) is
+// percent-encoded on the wire; redirects are followed; no time limit.
+class HttpRequest {
+public:
+    HttpRequest();
+    ~HttpRequest();
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    void open(const QString& method, const QString& url);
+    void setRequestHeader(const QString& name, const QString& value);
+
+    // Each send blocks until the whole answer has arrived, or throws TransportError.
+    void send();                       // no body (a POST then says Content-Length: 0)
+    void send(const QString& body);    // the text as UTF-8
+    void send(const QByteArray& body); // the bytes as they are, not copied
+
+    int status() const;
+    QByteArray responseBody() const;
+    // The body decoded by the answer's charset; UTF-8 when none is given.
+    QString responseText() const;
+    QString contentType() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// No answer at all came back: connection refused, a host that cannot be
+// resolved, a malformed address, a transfer cut short or cancelled.
+// message() is for a person: it names the host and curl's reason, and
+// never carries a secret (access_token, client_secret, code are masked).
+class TransportError : public std::runtime_error {
+public:
+    TransportError(const QString& maskedUrl, const QString& host, const QString& reason,
+                   bool cancelled);
+
+    QString message() const { return m_message; }
+    QString maskedUrl() const { return m_maskedUrl; }
+    QString host() const { return m_host; }
+    QString reason() const { return m_reason; }
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    QString m_maskedUrl;
+    QString m_host;
+    QString m_reason;
+    bool m_cancelled;
+    QString m_message;
+};
+
+// The address with the values of access_token, client_secret and code replaced by "***".
+QString MaskSecretsInUrl(const QString& url);
