@@ -9,9 +9,16 @@
 namespace NarrowText {
 
 QByteArray toNarrow(const QString& text);
+// Valid UTF-8 is read as UTF-8. Otherwise each line (up to and including its
+// LF) is read on its own: as UTF-8 if it is valid UTF-8, else as GB18030 if it
+// is valid GB18030, else as UTF-8 with replacement characters.
 QString fromNarrow(const QByteArray& bytes);
 
 // At most maxBytes bytes of UTF-8 (or GB18030) text, never cutting a character in two.
+// The line that holds the cut is measured as fromNarrow reads it: UTF-8 backs
+// off continuation bytes; anything else is walked as GB18030 characters of 1, 2
+// or 4 bytes (4 when the second byte is a digit), so a GB18030 character is
+// never split either. maxBytes <= 0 gives the empty array.
 QByteArray truncateBytes(const QByteArray& bytes, qsizetype maxBytes);
 
 }  // namespace NarrowText

@@ -21,7 +21,8 @@ private:
 };
 
 // Either one Boolean for every listed group, or a "|"-separated list of flags,
-// one per index entry ("true"/"1" read as true, anything else false).
+// one per index entry ("true" in any case or a non-zero number read as true,
+// anything else false). A text without "|" applies to every group.
 class StripFlags {
 public:
     StripFlags(bool all) : m_isText(false), m_all(all) {}
@@ -39,11 +40,17 @@ private:
 };
 
 // Chosen groups of each match joined by "$$", matches joined by "|".
+// indexList holds 0-based group numbers ("0" is the first parenthesised group).
+// An empty pattern gives "" at once. The index and flag lists are checked
+// before matching, so a bad list throws even when nothing matches.
 // Throws PatternError when matching cannot be completed.
 QString RegexExtract(const QString& text, const QString& pattern, const QString& indexList,
                      const StripFlags& stripFlags, bool global);
 
-// Every match replaced (case-insensitive, global). Throws PatternError.
+// Every match replaced (case-insensitive, global). In the replacement "$$" is
+// "$", "$&" the match and "$1".."$99" PCRE2's groups (1 = first parenthesised
+// group); any other "$" is literal. After an empty match the search goes on one
+// character later. Throws PatternError.
 QString RegexReplace(const QString& text, const QString& pattern, const QString& replacement);
 
 }  // namespace Module_func

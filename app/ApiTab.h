@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "app/TabContext.h"
+
+class BrowserControl;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+// Tab 2, "演示API接口": the catalogue list, the parameter panel, the
+// documentation pane, the test call and the UTF-8 conversion panel.
+// Handlers go in the "Handlers" section of ApiTab.cpp and are connected in
+// connectHandlers().
+class ApiTab : public QWidget {
+    Q_OBJECT
+
+public:
+    ApiTab(TabContext& ctx, QWidget* parent);
+
+    QGroupBox* Frame2;
+    QListWidget* List_API;
+    QPushButton* Cmd_LoadAPI;
+    QPushButton* Cmd_Clear;
+    QGroupBox* Frame4;
+    QLabel* Label2;
+    QLineEdit* Text_utf8;
+    QLabel* Label3;
+    QLineEdit* Text_utf8encode;
+    QPushButton* Cmd_utf8Encode;
+    QPushButton* Cmd_utf8Decode;
+
+    QGroupBox* Frame_param;
+    // The indexed families: element i at index i. Element 0 is the designed
+    // one (objectNames "label_ParamName_0", "Text_ParamValue_0", property
+    // "index" 0) and is never destroyed; elements made at run time follow the
+    // same naming and are children of Frame_param.
+    QLabel* label_ParamName_0;
+    QLineEdit* Text_ParamValue_0;
+    QList<QLabel*> label_ParamName;
+    QList<QLineEdit*> Text_ParamValue;
+
+    QGroupBox* Frame6;
+    BrowserControl* Web3;
+    QPushButton* Cmd_Test;
+    QPushButton* Cmd_Help;
+    QGroupBox* Frame5;
+    QPlainTextEdit* Text_Test;
+
+    // Selection state of the explorer, written when a catalogue line is selected.
+    QString sApiPath;
+    QString sApiParam;
+    QString sApiMethod;
+    QString sApiDocUrl;
+
+    void Cmd_utf8Encode_Click();
+    void Cmd_utf8Decode_Click();
+
+private:
+    void createControls();
+    void connectHandlers();
+
+    TabContext& m_ctx;
+};

@@ -1,0 +1,62 @@
+#include "app/AuthTab.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/BrowserControl.h"
+#include "app/Controls.h"
+#include "app/MessageSink.h"
+#include "client/clsQuillo.h"
+
+using Controls::makeControl;
+
+AuthTab::AuthTab(TabContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+    createControls();
+    connectHandlers();
+}
+
+// ---- Controls -------------------------------------------------------------
+
+void AuthTab::createControls() {
+    Frame8 = makeControl<QGroupBox>(this, "Frame8", {120, 420, 5400, 1980},
+                                    QStringLiteral("初始APPKEY"));
+    Label4 = makeControl<QLabel>(Frame8, "Label4", {240, 435, 1080, 300}, QStringLiteral("APPKEY"));
+    Txt_AppKey = makeControl<QLineEdit>(Frame8, "Txt_AppKey", {1320, 420, 3840, 330});
+    Label5 =
+        makeControl<QLabel>(Frame8, "Label5", {240, 915, 1080, 300}, QStringLiteral("AppSecret"));
+    Txt_AppSecret = makeControl<QLineEdit>(Frame8, "Txt_AppSecret", {1320, 900, 3840, 330});
+    Txt_AppSecret->setEchoMode(QLineEdit::Password);
+    Cmd_SaveAppkey = makeControl<QPushButton>(Frame8, "Cmd_SaveAppkey", {3960, 1410, 1200, 420},
+                                              QStringLiteral("保存"));
+
+    Text_Log = makeControl<QPlainTextEdit>(this, "Text_Log", {5640, 525, 9615, 1875});
+    Text_Log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text_Log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    Frame9 =
+        makeControl<QGroupBox>(this, "Frame9", {120, 2520, 15135, 6360}, QStringLiteral("登录"));
+    Text_Location = makeControl<QLineEdit>(Frame9, "Text_Location", {120, 300, 14895, 330});
+    Web2 = makeControl<BrowserControl>(Frame9, "Web2", {120, 720, 14895, 5520}, &m_ctx.profile);
+
+    Cmd_Login =
+        makeControl<QPushButton>(this, "Cmd_Login", {120, 9000, 1200, 420}, QStringLiteral("登录"));
+    Cmd_GetAccess_token = makeControl<QPushButton>(this, "Cmd_GetAccess_token",
+                                                   {1440, 9000, 1200, 420}, QStringLiteral("授权"));
+    Cmd_RefreshToken = makeControl<QPushButton>(this, "Cmd_RefreshToken", {2760, 9000, 1200, 420},
+                                                QStringLiteral("刷新授权"));
+}
+
+// ---- Handlers -------------------------------------------------------------
+
+void AuthTab::connectHandlers() {
+    connect(Cmd_SaveAppkey, &QPushButton::clicked, this, &AuthTab::Cmd_SaveAppkey_Click);
+}
+
+void AuthTab::Cmd_SaveAppkey_Click() {
+    m_ctx.quillo.c_App_Key = Txt_AppKey->text();
+    m_ctx.quillo.c_App_Secret = Txt_AppSecret->text();
+    m_ctx.messages.show(QStringLiteral("保存成功！"));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/TabContext.h"
+
+class BrowserControl;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// Tab 1, "演示授权过程": the credentials box, the login browser, the token
+// buttons and their log. Handlers go in the "Handlers" section of
+// AuthTab.cpp and are connected in connectHandlers().
+class AuthTab : public QWidget {
+    Q_OBJECT
+
+public:
+    AuthTab(TabContext& ctx, QWidget* parent);
+
+    QGroupBox* Frame8;
+    QLabel* Label4;
+    QLineEdit* Txt_AppKey;
+    QLabel* Label5;
+    QLineEdit* Txt_AppSecret;
+    QPushButton* Cmd_SaveAppkey;
+
+    QPlainTextEdit* Text_Log;
+
+    QGroupBox* Frame9;
+    QLineEdit* Text_Location;
+    BrowserControl* Web2;
+
+    QPushButton* Cmd_Login;
+    QPushButton* Cmd_GetAccess_token;
+    QPushButton* Cmd_RefreshToken;
+
+    // The key and secret typed here go into the client only, never into the file.
+    void Cmd_SaveAppkey_Click();
+
+private:
+    void createControls();
+    void connectHandlers();
+
+    TabContext& m_ctx;
+};

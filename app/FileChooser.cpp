@@ -1,0 +1,21 @@
+#include "app/FileChooser.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+DialogFileChooser::DialogFileChooser(QWidget* parent) : m_parent(parent) {}
+
+QString DialogFileChooser::ask(const QString& title, const QString& filter,
+                               const QString& initialDir) {
+    QFileDialog dialog(m_parent, title, initialDir);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QStringList filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.first());
+    }
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}

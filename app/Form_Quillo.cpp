@@ -1,0 +1,122 @@
+#include "app/Form_Quillo.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QWebEngineProfile>
+
+#include "app/ApiTab.h"
+#include "app/AuthTab.h"
+#include "app/BrowserControl.h"
+#include "app/BusyTransferMonitor.h"
+#include "app/Controls.h"
+#include "app/ExternalBrowser.h"
+#include "app/FileChooser.h"
+#include "app/MessageSink.h"
+#include "app/PublishTab.h"
+#include "client/clsQuillo.h"
+#include "settings/FileFunctions.h"
+#include "settings/Module_ini.h"
+
+QString Form_Quillo::title() { return QStringLiteral("Quillo 开放平台测试台"); }
+
+Form_Quillo::Form_Quillo() : Form_Quillo(Options{}) {}
+
+Form_Quillo::Form_Quillo(const Options& options)
+    : QWidget(nullptr),
+      // No storage name: cookies and cache of the login pages stay in memory.
+      m_profile(std::make_unique<QWebEngineProfile>()),
+      m_quillo(std::make_unique<clsQuillo>()) {
+    setWindowTitle(title());
+    MessageSink* messages = options.messages;
+    if (!messages) {
+        m_ownMessages = std::make_unique<MessageBoxSink>(this, title());
+        messages = m_ownMessages.get();
+    }
+    FileChooser* files = options.files;
+    if (!files) {
+        m_ownFiles = std::make_unique<DialogFileChooser>(this);
+        files = m_ownFiles.get();
+    }
+    ExternalBrowser* browser = options.browser;
+    if (!browser) {
+        m_ownBrowser = std::make_unique<ExternalBrowser>();
+        browser = m_ownBrowser.get();
+    }
+    const QString folder =
+        options.programFolder.isEmpty() ? Module_func::GetAppPath() : options.programFolder;
+    m_ctx.reset(new TabContext{*m_quillo, *messages, *files, *browser, *m_profile, folder});
+
+    m_monitor = std::make_unique<BusyTransferMonitor>(this);
+    Transfer::setMonitor(m_monitor.get());
+
+    createControls();
+    Form_Load();
+}
+
+Form_Quillo::~Form_Quillo() {
+    if (Transfer::monitor() == m_monitor.get()) Transfer::setMonitor(nullptr);
+    // The views' pages must go before the profile they use.
+    delete SSTab1;
+}
+
+void Form_Quillo::createControls() {
+    // Frame captions sit on the frame's line, so that the designed offsets of
+    // the controls inside (from 240 twips down) clear the caption.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 8px; padding: 0px 2px; }"));
+    Controls::place(this, {0, 0, 16200, 10710});
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    Controls::place(SSTab1, {120, 120, 15375, 10095});
+    publishTab = new PublishTab(*m_ctx, SSTab1);
+    authTab = new AuthTab(*m_ctx, SSTab1);
+    apiTab = new ApiTab(*m_ctx, SSTab1);
+    SSTab1->addTab(publishTab, QStringLiteral("发Quillo"));
+    SSTab1->addTab(authTab, QStringLiteral("演示授权过程"));
+    SSTab1->addTab(apiTab, QStringLiteral("演示API接口"));
+    SSTab1->setCurrentIndex(2);
+}
+
+void Form_Quillo::Form_Load() {
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    Module_ini::SetSettingsPath(m_ctx->programFolder + QStringLiteral("/setting.ini"));
+
+    publishTab->Web->navigate(QStringLiteral("about:blank"));
+    apiTab->Web3->navigate(QStringLiteral("about:blank"));
+
+    // Read in this order: on a first run it is the order of the new file's lines.
+    const auto read = [](const char* key) {
+        return Module_ini::ReadIniValue(QStringLiteral("Quillo"), QString::fromLatin1(key),
+                                        QString());
+    };
+    const QString baseUrl = read("baseUrl");
+    const QString authorizeUrl = read("authorizeUrl");
+    const QString tokenUrl = read("tokenUrl");
+    const QString appKey = read("App_Key");
+    const QString appSecret = read("App_Secret");
+    const QString redirectUri = read("redirect_uri");
+    const QString code = read("code");
+    const QString accessToken = read("access_Token");
+    const QString expires = read("expires");
+    const QString remind = read("remind");
+    const QString uid = read("uid");
+
+    clsQuillo& q = *m_quillo;
+    q.c_baseUrl = baseUrl;
+    q.c_authorizeUrl = authorizeUrl;
+    q.c_tokenUrl = tokenUrl;
+    q.c_App_Key = appKey;
+    q.c_App_Secret = appSecret;
+    q.c_redirect_uri = redirectUri;
+    q.c_code = code;
+    q.c_access_Token = accessToken;
+    q.c_expires_in = expires;
+    q.c_remind_in = remind;
+    q.c_uid = uid;
+
+    authTab->Txt_AppKey->setText(q.c_App_Key);
+    authTab->Txt_AppSecret->setText(q.c_App_Secret);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "app/TabContext.h"
+
+class ApiTab;
+class AuthTab;
+class BusyTransferMonitor;
+class ExternalBrowser;
+class FileChooser;
+class MessageSink;
+class PublishTab;
+class QTabWidget;
+class QWebEngineProfile;
+class clsQuillo;
+
+// The program's one window: three tabs, one class each, around the one
+// platform client. Start-up runs in the constructor, before the first show.
+class Form_Quillo : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QString programFolder;               // empty: the executable's folder
+        MessageSink* messages = nullptr;     // not owned; empty: modal message boxes
+        FileChooser* files = nullptr;        // not owned; empty: the file dialog
+        ExternalBrowser* browser = nullptr;  // not owned; empty: the desktop's browser
+    };
+
+    static QString title();
+
+    Form_Quillo();
+    explicit Form_Quillo(const Options& options);
+    ~Form_Quillo() override;
+
+    clsQuillo& quillo() { return *m_quillo; }
+    const TabContext& context() const { return *m_ctx; }
+
+    QTabWidget* SSTab1;
+    PublishTab* publishTab;
+    AuthTab* authTab;
+    ApiTab* apiTab;
+
+private:
+    void createControls();
+    void Form_Load();
+
+    // Declared before the controls' pointers: these outlive every tab.
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    std::unique_ptr<MessageSink> m_ownMessages;
+    std::unique_ptr<FileChooser> m_ownFiles;
+    std::unique_ptr<ExternalBrowser> m_ownBrowser;
+    std::unique_ptr<clsQuillo> m_quillo;
+    std::unique_ptr<TabContext> m_ctx;
+    std::unique_ptr<BusyTransferMonitor> m_monitor;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Where every handler sends its message boxes. The window installs one that
+// shows a modal box; tests install a recorder, so that none waits on a click.
+class MessageSink {
+public:
+    enum class Icon { None, Information, Warning };
+
+    virtual ~MessageSink() = default;
+    virtual void show(const QString& text, Icon icon = Icon::None) = 0;
+};
+
+// A modal box with the program's title as caption, the text, the icon and one OK button.
+class MessageBoxSink : public MessageSink {
+public:
+    MessageBoxSink(QWidget* parent, const QString& title);
+    void show(const QString& text, Icon icon = Icon::None) override;
+
+private:
+    QWidget* m_parent;
+    QString m_title;
+};

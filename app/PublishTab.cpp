@@ -1,0 +1,54 @@
+#include "app/PublishTab.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/BrowserControl.h"
+#include "app/Controls.h"
+#include "app/LimitedPlainTextEdit.h"
+
+using Controls::makeControl;
+
+PublishTab::PublishTab(TabContext& ctx, QWidget* parent)
+    : QWidget(parent), Cmd(ctx.files), m_ctx(ctx) {
+    createControls();
+    connectHandlers();
+}
+
+// ---- Controls -------------------------------------------------------------
+
+void PublishTab::createControls() {
+    Frame1 =
+        makeControl<QGroupBox>(this, "Frame1", {120, 420, 15135, 5400}, QStringLiteral("发Quillo"));
+    Text_C = makeControl<LimitedPlainTextEdit>(Frame1, "Text_C", {240, 360, 7200, 3000},
+                                               kStatusMaxLength);
+    Label_remind = makeControl<QLabel>(Frame1, "Label_remind", {240, 3540, 3600, 300},
+                                       QStringLiteral("还可以输入{0}字"));
+    Cmd_Publish = makeControl<QPushButton>(Frame1, "Cmd_Publish", {6240, 3480, 1200, 420},
+                                           QStringLiteral("发布"));
+    Check_pic =
+        makeControl<QCheckBox>(Frame1, "Check_pic", {240, 3990, 1200, 300}, QStringLiteral("配图"));
+    Check_pic->setChecked(true);
+    Label6 = makeControl<QLabel>(Frame1, "Label6", {240, 4470, 600, 300}, QStringLiteral("图片"));
+    Text_PicLocation = makeControl<QLineEdit>(Frame1, "Text_PicLocation", {840, 4455, 5880, 330});
+    Cmd_Sel =
+        makeControl<QPushButton>(Frame1, "Cmd_Sel", {6840, 4440, 600, 360}, QStringLiteral("..."));
+    Label7 = makeControl<QLabel>(Frame1, "Label7", {240, 4950, 600, 300}, QStringLiteral("类型"));
+    Text_PicType = makeControl<QLineEdit>(Frame1, "Text_PicType", {840, 4935, 1800, 330});
+    Web = makeControl<BrowserControl>(Frame1, "Web", {7680, 360, 7215, 4905}, &m_ctx.profile);
+
+    Frame3 =
+        makeControl<QGroupBox>(this, "Frame3", {120, 5940, 15135, 3540}, QStringLiteral("结果"));
+    Text_R = makeControl<QPlainTextEdit>(Frame3, "Text_R", {120, 300, 14895, 3120});
+    Text_R->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text_R->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text_R->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+// ---- Handlers -------------------------------------------------------------
+
+void PublishTab::connectHandlers() {}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/TabContext.h"
+
+class BrowserControl;
+class FileChooser;
+class LimitedPlainTextEdit;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// Tab 0, "发Quillo": compose a status, pick a picture, publish.
+// Handlers of this tab go in the "Handlers" section of PublishTab.cpp and are
+// connected in connectHandlers(); they reach the client and the seams
+// through m_ctx.
+class PublishTab : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kStatusMaxLength = 139;
+
+    PublishTab(TabContext& ctx, QWidget* parent);
+
+    QGroupBox* Frame1;
+    LimitedPlainTextEdit* Text_C;
+    QLabel* Label_remind;
+    QCheckBox* Check_pic;
+    QPushButton* Cmd_Publish;
+    BrowserControl* Web;
+    QLabel* Label6;
+    QLineEdit* Text_PicLocation;
+    QPushButton* Cmd_Sel;
+    QLabel* Label7;
+    QLineEdit* Text_PicType;
+    FileChooser& Cmd;  // the file-open dialog: a seam, not a widget
+
+    QGroupBox* Frame3;
+    QPlainTextEdit* Text_R;
+
+private:
+    void createControls();
+    void connectHandlers();
+
+    TabContext& m_ctx;
+};

@@ -1,0 +1,40 @@
+#include "app/RequestGuard.h"
+
+#include <exception>
+
+#include "http/TransportError.h"
+#include "text/PatternFunctions.h"
+#include "upload/clsFileUpload.h"
+
+namespace RequestGuard {
+
+QString describe(const TransportError& error) {
+    if (error.cancelled()) {
+        const QString target = error.host().isEmpty() ? error.maskedUrl() : error.host();
+        return QStringLiteral("已取消对 %1 的请求，没有收到回答。").arg(target);
+    }
+    return error.message();  // names the host and the reason, secrets masked
+}
+
+bool run(MessageSink& messages, const std::function<void()>& request) {
+    QString text;
+    try {
+        request();
+        return true;
+    } catch (const TransportError& error) {
+        text = describe(error);
+    } catch (const UploadError& error) {
+        text = QStringLiteral("无法准备上传的内容：%1").arg(error.message());
+    } catch (const Module_func::PatternError& error) {
+        text = QStringLiteral("无法完成文本匹配：%1").arg(error.message());
+    } catch (const std::exception& error) {
+        // The typed errors of the other libraries carry their message in what().
+        text = QStringLiteral("操作没有完成：%1").arg(QString::fromUtf8(error.what()));
+    } catch (...) {
+        text = QStringLiteral("操作没有完成：发生了未知错误。");
+    }
+    messages.show(text, MessageSink::Icon::Warning);
+    return false;
+}
+
+}  // namespace RequestGuard

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the upload benchmark into ./build (or $BUILD_DIR) and runs it:
+# 256 MiB and 1 GiB, five runs each of curl -F and of Postpic.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target bench_upload bench_postpic
+exec "$build/bin/bench_upload" --size-mb="${SIZES_MB:-256,1024}" --reps="${REPS:-5}" "$@"

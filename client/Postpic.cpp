@@ -1,0 +1,12 @@
+#include "client/clsQuillo.h"
+#include "upload/clsFileUpload.h"
+
+// Kept apart from the other requests so the client builds without the uploader.
+// UploadError (an unreadable file) and TransportError go to the caller.
+QString clsQuillo::Postpic(const QString& sUrl, const ParamDict& param, bool useBaseUrl) {
+    clsFileUpload upload;
+    upload.c_strDestURL = requestUrl(sUrl, useBaseUrl);
+    upload.c_param = &param;
+    upload.vbsUpload();
+    return upload.c_strResponseText;
+}

@@ -1,0 +1,87 @@
+#include "client/clsQuillo.h"
+
+#include "client/FillTemplate.h"
+#include "client/Module_Json.h"
+#include "http/HttpRequest.h"
+
+namespace {
+
+const QString kFormType = QStringLiteral("application/x-www-form-urlencoded");
+
+const QString kAuthorizeTemplate =
+    QStringLiteral("{0}?client_id={1}&response_type=code&redirect_uri={3}");
+const QString kCodeExchangeTemplate = QStringLiteral(
+    "{0}?grant_type=authorization_code&code={6}&client_id={1}&client_secret={2}&redirect_uri={3}");
+const QString kRefreshTemplate = QStringLiteral(
+    "{0}?grant_type=refresh_token&code={6}&client_id={1}&client_secret={2}&redirect_uri={3}");
+
+}  // namespace
+
+QString clsQuillo::requestUrl(const QString& sUrl, bool useBaseUrl) const {
+    if (!useBaseUrl) return sUrl;
+    return FillTemplate(c_baseUrl, {{QStringLiteral("{0}"),
+                                     sUrl + QStringLiteral("?access_token=") + c_access_Token}});
+}
+
+QString clsQuillo::authorizePageUrl() const {
+    return FillTemplate(kAuthorizeTemplate, {{QStringLiteral("{0}"), c_authorizeUrl},
+                                             {QStringLiteral("{1}"), c_App_Key},
+                                             {QStringLiteral("{3}"), c_redirect_uri}});
+}
+
+QString clsQuillo::BuildPostContent(const ParamDict& p_param) const {
+    QString result;
+    const qsizetype n = p_param.count();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString pair = FillTemplate(
+            QStringLiteral("{0}={1}"),
+            {{QStringLiteral("{0}"), p_param.key(i)}, {QStringLiteral("{1}"), p_param.item(i)}});
+        result = result.isEmpty() ? pair : result + u'&' + pair;
+    }
+    return result;
+}
+
+QString clsQuillo::httpGet(const QString& sUrl, const ParamDict* param, bool useBaseUrl) {
+    // With the base URL the separator goes on even for no or an empty dictionary.
+    const QString url =
+        useBaseUrl ? requestUrl(sUrl, true) + u'&' + (param ? BuildPostContent(*param) : QString())
+                   : sUrl;
+    HttpRequest request;
+    request.open(QStringLiteral("GET"), url);
+    request.send();
+    return request.responseText();
+}
+
+QString clsQuillo::httpPost(const QString& sUrl, const ParamDict* param, bool useBaseUrl) {
+    HttpRequest request;
+    request.open(QStringLiteral("POST"), requestUrl(sUrl, useBaseUrl));
+    request.setRequestHeader(QStringLiteral("Content-Type"), kFormType);
+    if (param)
+        request.send(BuildPostContent(*param));
+    else
+        request.send();
+    return request.responseText();
+}
+
+namespace {
+
+// The token request goes out first: if it throws, no field has been touched.
+QString tokenRequest(clsQuillo& client, const QString& tokenTemplate) {
+    const QString url = FillTemplate(tokenTemplate, {{QStringLiteral("{0}"), client.c_tokenUrl},
+                                                     {QStringLiteral("{1}"), client.c_App_Key},
+                                                     {QStringLiteral("{2}"), client.c_App_Secret},
+                                                     {QStringLiteral("{3}"), client.c_redirect_uri},
+                                                     {QStringLiteral("{6}"), client.c_code}});
+    const QString answer = client.httpPost(url, nullptr, false);
+    client.c_access_Token = Module_Json::GetJsonValue(answer, QStringLiteral("access_token"));
+    client.c_expires_in = Module_Json::GetJsonValue(answer, QStringLiteral("expires_in"));
+    client.c_remind_in = Module_Json::GetJsonValue(answer, QStringLiteral("remind_in"));
+    client.c_uid = Module_Json::GetJsonValue(answer, QStringLiteral("uid"));
+    return answer;
+}
+
+}  // namespace
+
+QString clsQuillo::Get_oauth_token() { return tokenRequest(*this, kCodeExchangeTemplate); }
+
+QString clsQuillo::Get_refresh_token() { return tokenRequest(*this, kRefreshTemplate); }

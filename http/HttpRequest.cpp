@@ -1,0 +1,218 @@
+#include "http/HttpRequest.h"
+
+#include <curl/curl.h>
+
+#include <stdexcept>
+
+#include "http/CurlGlobal.h"
+#include "http/EasyHandlePool.h"
+#include "http/ResponseText.h"
+#include "http/UrlForWire.h"
+
+namespace {
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
+    void append(const QByteArray& line) {
+        if (curl_slist* grown = curl_slist_append(list, line.constData())) list = grown;
+    }
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
+    static_cast<QByteArray*>(userdata)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+int onProgress(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+               curl_off_t ulnow) {
+    auto* progress = static_cast<TransferProgress*>(clientp);
+    progress->downloadTotal.store(dltotal);
+    progress->downloaded.store(dlnow);
+    progress->uploadTotal.store(ultotal);
+    progress->uploaded.store(ulnow);
+    return progress->cancelRequested.load() ? 1 : 0;  // non-zero aborts the transfer
+}
+
+// host[:port] as curl reads the address, for messages; empty when it cannot be read.
+QString hostOf(const QByteArray& wireUrl) {
+    QString host;
+    CURLU* u = curl_url();
+    if (u && curl_url_set(u, CURLUPART_URL, wireUrl.constData(),
+                          CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char* part = nullptr;
+        if (curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) host = QString::fromUtf8(part);
+        curl_free(part);
+        part = nullptr;
+        if (curl_url_get(u, CURLUPART_PORT, &part, 0) == CURLUE_OK)
+            host += u':' + QString::fromUtf8(part);
+        curl_free(part);
+    }
+    curl_url_cleanup(u);
+    return host;
+}
+
+TransportError::Failure failureOf(CURLcode rc) {
+    switch (rc) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return TransportError::Failure::Resolve;
+        case CURLE_COULDNT_CONNECT:
+            return TransportError::Failure::Connect;
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return TransportError::Failure::Address;
+        default:
+            return TransportError::Failure::Other;
+    }
+}
+
+// The standard methods in any letter case are sent upper-case, as browsers do.
+QString normalizedMethod(const QString& method) {
+    const QString upper = method.toUpper();
+    for (const char* known : {"GET", "POST", "HEAD", "PUT", "DELETE", "OPTIONS"})
+        if (upper == QLatin1String(known)) return upper;
+    return method;
+}
+
+}  // namespace
+
+struct HttpRequest::Impl {
+    bool opened = false;
+    QString method;
+    QString url;
+    QList<QPair<QString, QString>> headers;
+    int status = 0;
+    QByteArray body;
+    QString contentType;
+
+    void perform(const QByteArray* payload);
+};
+
+HttpRequest::HttpRequest() : d(std::make_unique<Impl>()) { EnsureCurlGlobalInit(); }
+
+HttpRequest::~HttpRequest() = default;
+
+void HttpRequest::open(const QString& method, const QString& url) {
+    *d = Impl{};
+    d->opened = true;
+    d->method = normalizedMethod(method);
+    d->url = url;
+}
+
+void HttpRequest::setRequestHeader(const QString& name, const QString& value) {
+    // A repeated name joins its values, as browsers do.
+    for (auto& header : d->headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            header.second += QStringLiteral(", ") + value;
+            return;
+        }
+    }
+    d->headers.append({name, value});
+}
+
+void HttpRequest::send() { d->perform(nullptr); }
+
+void HttpRequest::send(const QString& body) {
+    const QByteArray utf8 = body.toUtf8();
+    d->perform(&utf8);
+}
+
+void HttpRequest::send(const QByteArray& body) { d->perform(&body); }
+
+int HttpRequest::status() const { return d->status; }
+
+QByteArray HttpRequest::responseBody() const { return d->body; }
+
+QString HttpRequest::responseText() const { return DecodeResponseText(d->body, d->contentType); }
+
+QString HttpRequest::contentType() const { return d->contentType; }
+
+void HttpRequest::Impl::perform(const QByteArray* payload) {
+    if (!opened) throw std::logic_error("HttpRequest::send before open");
+    status = 0;
+    body.clear();
+    contentType.clear();
+
+    const QByteArray wireUrl = UrlForWire(url);
+    const PooledEasyHandle easy;
+    CURL* h = easy.get();
+    if (!h)
+        throw TransportError(MaskSecretsInUrl(url), hostOf(wireUrl), "curl_easy_init failed",
+                             false);
+
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    TransferProgress progress;
+    curl_easy_setopt(h, CURLOPT_URL, wireUrl.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);  // Chromium's limit
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
+
+    HeaderList headerList;
+    bool hasContentType = false;
+    for (const auto& [name, value] : headers) {
+        hasContentType |= name.compare(u"Content-Type", Qt::CaseInsensitive) == 0;
+        // "Name:" would remove a header in curl; "Name;" sends it empty.
+        headerList.append(value.isEmpty() ? (name + u';').toUtf8()
+                                          : (name + QStringLiteral(": ") + value).toUtf8());
+    }
+    // Without this curl waits for "100 Continue" before a large body.
+    headerList.append("Expect:");
+
+    static const QByteArray empty;
+    if (method == u"GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (method == u"HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+        // Every other method carries a body, empty when none is given: a POST
+        // without one would otherwise read the process's standard input.
+        const QByteArray& data = payload ? *payload : empty;
+        if (method == u"POST")
+            curl_easy_setopt(h, CURLOPT_POST, 1L);
+        else
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.toUtf8().constData());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, data.constData());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
+        // curl would add a form Content-Type of its own; only what the caller set goes out.
+        if (!hasContentType) headerList.append("Content-Type:");
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.list);
+
+    bool performed = false;
+    CURLcode rc = CURLE_OK;
+    const auto run = [&] {
+        rc = curl_easy_perform(h);
+        performed = true;
+    };
+    if (TransferMonitor* monitor = Transfer::monitor())
+        monitor->run(run, progress, hostOf(wireUrl));
+    else
+        run();
+
+    if (!performed || rc != CURLE_OK) {
+        const QString maskedUrl = MaskSecretsInUrl(url);
+        const QString host = hostOf(wireUrl);
+        if (!performed) throw TransportError(maskedUrl, host, "transfer not carried out", true);
+        QString reason = QString::fromUtf8(curl_easy_strerror(rc));
+        const QString detail = QString::fromUtf8(errorBuffer).trimmed();
+        if (!detail.isEmpty() && detail != reason) reason += QStringLiteral(" (%1)").arg(detail);
+        const bool cancelled = rc == CURLE_ABORTED_BY_CALLBACK && progress.cancelRequested.load();
+        throw TransportError(maskedUrl, host, reason, cancelled, failureOf(rc));
+    }
+
+    long code = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    status = static_cast<int>(code);
+    char* type = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        contentType = QString::fromUtf8(type);
+}

@@ -1,0 +1,64 @@
+#include "http/TransportError.h"
+
+#include <array>
+
+namespace {
+
+QString messageFor(const QString& maskedUrl, const QString& host, const QString& reason,
+                   bool cancelled, TransportError::Failure failure) {
+    if (cancelled) return QStringLiteral("请求已取消");
+    const QString where = host.isEmpty() ? maskedUrl : host;
+    switch (failure) {
+        case TransportError::Failure::Resolve:
+            return QStringLiteral("无法解析主机名 %1：%2").arg(where, reason);
+        case TransportError::Failure::Connect:
+            return QStringLiteral("无法连接到 %1：%2").arg(where, reason);
+        case TransportError::Failure::Address:
+            return QStringLiteral("地址无效（%1）：%2").arg(maskedUrl, reason);
+        case TransportError::Failure::Other:
+            break;
+    }
+    return QStringLiteral("与 %1 通信失败：%2").arg(where, reason);
+}
+
+bool isValueEnd(QChar c) { return c == u'&' || c == u'#' || c.isSpace(); }
+
+}  // namespace
+
+// Masked again here (masking is idempotent), so no caller can put a secret in a message.
+TransportError::TransportError(const QString& maskedUrl, const QString& host, const QString& reason,
+                               bool cancelled, Failure failure)
+    : std::runtime_error(messageFor(MaskSecretsInUrl(maskedUrl), host, MaskSecretsInUrl(reason),
+                                    cancelled, failure)
+                             .toStdString()),
+      m_maskedUrl(MaskSecretsInUrl(maskedUrl)),
+      m_host(host),
+      m_reason(MaskSecretsInUrl(reason)),
+      m_cancelled(cancelled),
+      m_failure(failure),
+      m_message(QString::fromStdString(what())) {}
+
+QString MaskSecretsInUrl(const QString& url) {
+    static const std::array<QString, 3> secrets = {
+        QStringLiteral("access_token="), QStringLiteral("client_secret="), QStringLiteral("code=")};
+    QString out;
+    out.reserve(url.size());
+    qsizetype i = 0;
+    while (i < url.size()) {
+        const QChar c = url.at(i);
+        out.append(c);
+        ++i;
+        if (c != u'?' && c != u'&' && c != u'#') continue;
+        for (const QString& name : secrets) {
+            if (QStringView(url).mid(i).startsWith(name, Qt::CaseInsensitive)) {
+                out.append(url.mid(i, name.size()));
+                i += name.size();
+                const qsizetype start = i;
+                while (i < url.size() && !isValueEnd(url.at(i))) ++i;
+                if (i > start) out.append(QStringLiteral("***"));
+                break;
+            }
+        }
+    }
+    return out;
+}

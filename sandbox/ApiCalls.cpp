@@ -1,0 +1,168 @@
+#include "sandbox/ApiCalls.h"
+
+#include <QJsonArray>
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "sandbox/ApiJson.h"
+#include "sandbox/PictureType.h"
+#include "sandbox/SandboxErrors.h"
+#include "sandbox/SandboxUser.h"
+
+namespace {
+
+constexpr qsizetype kMaxTextLength = 140;  // UTF-16 code units
+constexpr size_t kMaxPictureBytes = 20u * 1024 * 1024;
+constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
+
+ApiError badParameter(const std::string& name) {
+    return ApiError(400, "param error, see doc for more info.", 10017,
+                    "参数" + name + "的值不合法");
+}
+
+ApiError missingParameter(const std::string& name) {
+    return ApiError(400, "miss required parameter (" + name + "), see doc for more info.", 10016,
+                    "缺少必选参数" + name);
+}
+
+QString text(const ApiCall& call, const std::string& name) {
+    const QString value = call.input.fields.text(name);
+    if (value.isEmpty()) throw ApiError(400, "content is null!", 20008, "内容为空：" + name);
+    if (value.size() > kMaxTextLength)
+        throw ApiError(400, "text too long, please input text less than 140 characters!", 20012,
+                       "内容超过140个字：" + name);
+    return value;
+}
+
+// A decimal number in [low, high]; an absent or empty value gives fallback,
+// or fails when there is none.
+qint64 number(const ApiCall& call, const std::string& name, qint64 low, qint64 high,
+              std::optional<qint64> fallback = std::nullopt) {
+    const QString value = call.input.fields.text(name);
+    if (value.isEmpty()) {
+        if (fallback) return *fallback;
+        throw missingParameter(name);
+    }
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    const bool digitsOnly =
+        std::all_of(value.begin(), value.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+    if (!ok || !digitsOnly || n < low || n > high) throw badParameter(name);
+    return n;
+}
+
+int pageNumber(const ApiCall& call) {
+    return static_cast<int>(number(call, "page", 1, 1000000, 1));
+}
+int pageSize(const ApiCall& call) { return static_cast<int>(number(call, "count", 1, 100, 20)); }
+
+Picture uploadedPicture(const ApiCall& call) {
+    for (const MultipartPart& part : call.input.files) {
+        if (part.name != "pic") continue;
+        if (part.content.empty()) throw ApiError(400, "pic is empty", 20007, "图片为空");
+        if (part.content.size() > kMaxPictureBytes)
+            throw ApiError(400, "image size too large", 20006, "图片大小超过20M");
+        return Picture{{},
+                       PictureType::guess(part.content, *part.filename),
+                       std::make_shared<const std::string>(part.content)};
+    }
+    throw missingParameter("pic");
+}
+
+QJsonObject userOf(const ApiCall& call, const std::string& uid) {
+    size_t total = 0;
+    call.context.statuses.timeline(1, 1, &total);
+    return ApiJson::user(uid, static_cast<qint64>(total));
+}
+
+QJsonObject statusJson(const ApiCall& call, const Status& status) {
+    return ApiJson::status(status, call.context.rootUrl, userOf(call, status.uid));
+}
+
+Status existingStatus(const ApiCall& call, qint64 id) {
+    const auto status = call.context.statuses.status(id);
+    if (!status) throw ApiError(404, "target weibo does not exist!", 20101, "微博不存在");
+    return *status;
+}
+
+QJsonObject add(const ApiCall& call) {
+    const QString status = text(call, "status");
+    const std::string picId = call.input.fields.text("pic_id").toStdString();
+    return statusJson(call, call.context.statuses.addStatus(call.uid, status, std::nullopt, picId));
+}
+
+QJsonObject addPic(const ApiCall& call) {
+    const QString status = text(call, "status");
+    Picture picture = uploadedPicture(call);
+    return statusJson(call, call.context.statuses.addStatus(call.uid, status, std::move(picture)));
+}
+
+QJsonObject uploadPic(const ApiCall& call) {
+    Picture picture = uploadedPicture(call);
+    return ApiJson::picture(call.context.statuses.addPicture(picture.bytes, picture.contentType),
+                            call.context.rootUrl);
+}
+
+QJsonObject homeTimeline(const ApiCall& call) {
+    size_t total = 0;
+    QJsonArray statuses;
+    for (const Status& status :
+         call.context.statuses.timeline(pageNumber(call), pageSize(call), &total))
+        statuses.append(statusJson(call, status));
+    return {{"statuses", statuses}, {"total_number", static_cast<qint64>(total)}};
+}
+
+QJsonObject show(const ApiCall& call) {
+    return statusJson(call, existingStatus(call, number(call, "id", 1, kMaxId)));
+}
+
+QJsonObject destroy(const ApiCall& call) {
+    return statusJson(call, call.context.statuses.destroy(number(call, "id", 1, kMaxId), call.uid));
+}
+
+QJsonObject userShow(const ApiCall& call) {
+    const qint64 uid = number(call, "uid", 1, kMaxId);
+    if (QString::number(uid).toStdString() != SandboxUser::kUid)
+        throw ApiError(404, "User does not exists!", 20003, "用户不存在");
+    return userOf(call, SandboxUser::kUid);
+}
+
+QJsonObject commentCreate(const ApiCall& call) {
+    const qint64 id = number(call, "id", 1, kMaxId);
+    const QString comment = text(call, "comment");
+    const Comment stored = call.context.statuses.addComment(id, call.uid, comment);
+    return ApiJson::comment(stored, userOf(call, call.uid),
+                            statusJson(call, existingStatus(call, id)));
+}
+
+QJsonObject commentShow(const ApiCall& call) {
+    const qint64 id = number(call, "id", 1, kMaxId);
+    const int page = pageNumber(call);
+    const int count = pageSize(call);
+    size_t total = 0;
+    const std::vector<Comment> found = call.context.statuses.comments(id, page, count, &total);
+    const QJsonObject status = statusJson(call, existingStatus(call, id));
+    QJsonArray comments;
+    for (const Comment& comment : found)
+        comments.append(ApiJson::comment(comment, userOf(call, comment.uid), status));
+    return {{"comments", comments}, {"total_number", static_cast<qint64>(total)}};
+}
+
+}  // namespace
+
+ApiHandler apiHandler(const std::string& path) {
+    static const std::map<std::string, ApiHandler> handlers = {
+        {"t/add", add},
+        {"t/add_pic", addPic},
+        {"t/upload_pic", uploadPic},
+        {"t/home_timeline", homeTimeline},
+        {"t/show", show},
+        {"t/destroy", destroy},
+        {"users/show", userShow},
+        {"comments/create", commentCreate},
+        {"comments/show", commentShow},
+    };
+    const auto it = handlers.find(path);
+    return it == handlers.end() ? ApiHandler() : it->second;
+}

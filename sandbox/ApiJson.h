@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QJsonObject>
+#include <string>
+
+#include "sandbox/AuthRegistry.h"
+#include "sandbox/SandboxErrors.h"
+#include "sandbox/StatusStore.h"
+
+// The JSON texts the platform answers with.
+namespace ApiJson {
+
+std::string text(const QJsonObject& object);
+
+// {"error", "error_code", "error_description", "request"}
+std::string error(const ApiError& error, const std::string& requestPath);
+std::string token(const TokenGrant& grant);
+
+// createdAt as the platform writes dates: "Tue May 31 17:46:55 +0800 2011".
+QString date(qint64 secondsSinceEpoch);
+
+QJsonObject user(const std::string& uid, qint64 statusesCount);
+QJsonObject status(const Status& status, const std::string& rootUrl, const QJsonObject& user);
+QJsonObject comment(const Comment& comment, const QJsonObject& user, const QJsonObject& status);
+QJsonObject picture(const Picture& picture, const std::string& rootUrl);
+std::string pictureUrl(const std::string& rootUrl, const std::string& pictureId);
+
+}  // namespace ApiJson

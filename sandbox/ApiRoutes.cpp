@@ -1,0 +1,81 @@
+#include "sandbox/ApiRoutes.h"
+
+#include "sandbox/ApiCalls.h"
+#include "sandbox/ApiJson.h"
+#include "sandbox/ApiMethods.h"
+#include "sandbox/Replies.h"
+#include "sandbox/SandboxErrors.h"
+
+namespace {
+
+std::string withoutJsonSuffix(std::string path) {
+    constexpr std::string_view suffix = ".json";
+    if (path.size() > suffix.size() &&
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+        path.resize(path.size() - suffix.size());
+    return path;
+}
+
+void checkHttpMethod(const ApiMethod& method, const httplib::Request& req) {
+    const bool wantsGet = method.submit == SubmitMethod::Get;
+    if ((req.method == "GET") != wantsGet)
+        throw ApiError(405, "HTTP method is not suported for this request!", 10021,
+                       "请使用" + std::string(wantsGet ? "GET" : "POST") + "方式请求");
+}
+
+std::string authenticate(const SandboxContext& context, const httplib::Request& req,
+                         const RequestInput::ApiInput& input) {
+    std::optional<std::string> token;
+    if (const auto given = input.fields.value("access_token"); given && !given->isEmpty())
+        token = given->toStdString();
+    else
+        token = RequestInput::authorizationToken(req);
+    if (!token) throw ApiError(401, "auth failed!", 21301, "缺少access_token，请先授权");
+    const auto uid = context.auth.uidForToken(*token);
+    if (!uid) throw ApiError(401, "invalid_access_token", 21332, "access_token无效或已过期");
+    return *uid;
+}
+
+void callMethod(SandboxContext& context, const httplib::Request& req, httplib::Response& res) {
+    try {
+        const ApiMethod* method = findApiMethod(withoutJsonSuffix(req.matches[1]));
+        const ApiHandler handler = method ? apiHandler(method->path) : ApiHandler();
+        if (!handler) throw ApiError(404, "request api not found!", 10020, "接口不存在");
+        checkHttpMethod(*method, req);
+        RequestInput::ApiInput input;
+        try {
+            input = RequestInput::read(req, method->knownNames());
+        } catch (const std::exception& e) {  // FormError, MultipartError
+            throw ApiError(400, "bad request", 10008, e.what());
+        }
+        const ApiCall call{context, input, authenticate(context, req, input)};
+        Replies::json(res, 200, ApiJson::text(handler(call)));
+    } catch (const ApiError& e) {
+        Replies::error(res, e, req.path);
+    }
+}
+
+void servePicture(const SandboxContext& context, const httplib::Request& req,
+                  httplib::Response& res) {
+    const auto picture = context.statuses.picture(req.matches[1]);
+    if (!picture)
+        return Replies::error(res, ApiError(404, "picture not found", 20017, "图片不存在"),
+                              req.path);
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Cache-Control", "public, max-age=86400");
+    res.set_content(*picture->bytes, picture->contentType.c_str());
+}
+
+}  // namespace
+
+void installApiRoutes(httplib::Server& server, SandboxContext& context) {
+    const auto call = [&context](const httplib::Request& req, httplib::Response& res) {
+        callMethod(context, req, res);
+    };
+    server.Get(R"(/2/(.+))", call);
+    server.Post(R"(/2/(.+))", call);
+    server.Get(R"(/pic/([A-Za-z0-9]+))",
+               [&context](const httplib::Request& req, httplib::Response& res) {
+                   servePicture(context, req, res);
+               });
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QtGlobal>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "sandbox/SandboxClock.h"
+#include "sandbox/SandboxConfig.h"
+
+// What a token request names, as the token endpoint received it.
+struct TokenRequest {
+    std::string clientId;
+    std::string clientSecret;
+    std::string redirectUri;
+    std::string code;
+};
+
+struct TokenGrant {
+    std::string accessToken;
+    qint64 expiresIn = 0;
+    std::string uid;
+};
+
+// Authorization codes and access tokens of the one registered application.
+// Thread-safe. Failures throw ApiError and change nothing.
+class AuthRegistry {
+public:
+    static constexpr qint64 kCodeLifetime = 600;
+    static constexpr qint64 kTokenLifetime = 157679999;
+    static constexpr size_t kMaxPendingCodes = 1000;
+    static constexpr size_t kMaxGrants = 1000;
+    static constexpr int kCodeLength = 32;
+
+    AuthRegistry(SandboxConfig config, std::string uid, SandboxClock clock);
+
+    bool isRegisteredClient(const std::string& clientId) const;
+    bool isRegisteredRedirect(const std::string& redirectUri) const;
+    bool checkLogin(const std::string& account, const std::string& password) const;
+
+    // A fresh single-use code for a client and redirect address already checked.
+    std::string issueCode(const std::string& clientId, const std::string& redirectUri);
+
+    // grant_type=authorization_code: the code must be unused and unexpired.
+    TokenGrant exchangeCode(const TokenRequest& request);
+    // grant_type=refresh_token: the code of an earlier exchange; the token
+    // that exchange last produced is retired.
+    TokenGrant refresh(const TokenRequest& request);
+
+    // The user a live token belongs to.
+    std::optional<std::string> uidForToken(const std::string& token) const;
+
+private:
+    struct CodeEntry {
+        std::string clientId;
+        std::string redirectUri;
+        qint64 issuedAt = 0;
+        quint64 order = 0;
+        bool exchanged = false;
+        std::string token;  // current token once exchanged
+    };
+    struct TokenEntry {
+        std::string uid;
+        qint64 expiresAt = 0;
+    };
+
+    void checkClient(const TokenRequest& request) const;
+    CodeEntry& codeFor(const TokenRequest& request);
+    TokenGrant newToken(CodeEntry& entry, qint64 now);
+    void dropOldest(bool exchanged);
+    size_t count(bool exchanged) const;
+
+    const SandboxConfig m_config;
+    const std::string m_uid;
+    const SandboxClock m_clock;
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::string, CodeEntry> m_codes;
+    std::unordered_map<std::string, TokenEntry> m_tokens;
+    quint64 m_nextOrder = 0;
+};

@@ -1,0 +1,131 @@
+#include "sandbox/SandboxServer.h"
+
+#include <chrono>
+
+#include "sandbox/ApiRoutes.h"
+#include "sandbox/HtmlText.h"
+#include "sandbox/OAuthPages.h"
+#include "sandbox/OAuthRoutes.h"
+#include "sandbox/Replies.h"
+#include "sandbox/RequestInput.h"
+#include "sandbox/SandboxErrors.h"
+#include "sandbox/SandboxUser.h"
+#include "sandbox/WikiPages.h"
+
+namespace {
+
+// Control characters of a path would forge log lines.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
+    return out;
+}
+
+// An answer for a request the library refused before any route saw it
+// (malformed, too large), or for a path that no route takes.
+ApiError libraryRefusal(int status) {
+    switch (status) {
+        case 413:
+            return ApiError(413, "request entity too large", 10013, "请求体超过25M");
+        case 414:
+            return ApiError(414, "request uri too long", 10014, "请求地址过长");
+        case 404:
+            return ApiError(404, "request api not found!", 10020, "地址不存在");
+        case 500:
+            return ApiError(500, "system error", 10001, "系统错误");
+        default:
+            return ApiError(status, "bad request", 10008, "请求格式错误");
+    }
+}
+
+std::string indexPage() {
+    return HtmlText::page(
+        "Quillo 开放平台沙盒",
+        {"<h1>Quillo 开放平台沙盒</h1>", "<ul>", "<li>授权页：/oauth2/authorize</li>",
+         "<li>令牌：POST /oauth2/access_token</li>", "<li>接口：/2/&lt;接口&gt;.json</li>",
+         "<li><a href=\"/wiki/\">接口文档</a></li>", "</ul>"});
+}
+
+}  // namespace
+
+SandboxServer::SandboxServer(SandboxConfig config, SandboxClock clock)
+    : m_context{AuthRegistry(std::move(config), SandboxUser::kUid, clock), StatusStore(clock), {}} {
+    m_http.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    m_http.set_payload_max_length(kMaxBodyBytes);
+    m_http.set_read_timeout(10, 0);
+    m_http.set_write_timeout(10, 0);
+    m_http.set_keep_alive_timeout(5);
+    installRoutes();
+}
+
+SandboxServer::~SandboxServer() { stop(); }
+
+void SandboxServer::setLog(std::function<void(const std::string&)> log) { m_log = std::move(log); }
+
+void SandboxServer::installRoutes() {
+    m_http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        // The request object is the library's own, not const underneath.
+        RequestInput::prepareBody(const_cast<httplib::Request&>(req));
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    m_http.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request& req, httplib::Response& res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            if (req.path.rfind("/wiki", 0) == 0) {
+                Replies::html(res, res.status, WikiPages::notFound(req.path));
+            } else if (req.path.rfind("/oauth2/authorize", 0) == 0) {
+                Replies::html(res, res.status, OAuthPages::error("请求格式错误。"));
+            } else {
+                const int status = res.status;
+                Replies::error(res, libraryRefusal(status), req.path);
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    m_http.set_exception_handler(
+        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+            Replies::error(res, libraryRefusal(500), req.path);
+        });
+    m_http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (m_log) m_log(req.method + " " + printable(req.path) + " " + std::to_string(res.status));
+    });
+
+    installOAuthRoutes(m_http, m_context);
+    installApiRoutes(m_http, m_context);
+    m_http.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        Replies::html(res, 200, indexPage());
+    });
+    m_http.Get("/wiki/?", [](const httplib::Request&, httplib::Response& res) {
+        Replies::html(res, 200, WikiPages::index());
+    });
+    m_http.Get(R"(/wiki/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        const ApiMethod* method = findApiMethod(req.matches[1].str());
+        if (!method) return Replies::html(res, 404, WikiPages::notFound(req.path));
+        Replies::html(res, 200, WikiPages::method(*method, m_context.rootUrl));
+    });
+}
+
+int SandboxServer::bind(int port) {
+    const int bound = port == 0 ? m_http.bind_to_any_port("127.0.0.1")
+                                : (m_http.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0)
+        throw ListenError("cannot listen on 127.0.0.1:" + std::to_string(port) +
+                          " (is the port already in use?)");
+    m_port = bound;
+    m_context.rootUrl = "http://127.0.0.1:" + std::to_string(bound);
+    return bound;
+}
+
+void SandboxServer::run() { m_http.listen_after_bind(); }
+
+int SandboxServer::start(int port) {
+    const int bound = bind(port);
+    m_thread = std::thread([this] { run(); });
+    while (!m_http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return bound;
+}
+
+void SandboxServer::stop() {
+    m_http.stop();
+    if (m_thread.joinable()) m_thread.join();
+}

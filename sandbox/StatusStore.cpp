@@ -1,0 +1,127 @@
+#include "sandbox/StatusStore.h"
+
+#include <algorithm>
+
+#include "sandbox/RandomText.h"
+#include "sandbox/SandboxErrors.h"
+
+namespace {
+
+// Ids of the size the platform uses: beyond 32 bits, so readers must keep 64.
+constexpr qint64 kFirstId = 4700000000000001;
+
+ApiError notFound() { return ApiError(404, "target weibo does not exist!", 20101, "微博不存在"); }
+
+ApiError storeFull() { return ApiError(507, "storage is full", 20200, "沙盒存储已满，请重启沙盒"); }
+
+template <typename T>
+std::vector<T> pageOf(const std::vector<T>& newestFirst, int page, int count) {
+    const size_t start = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
+    if (start >= newestFirst.size()) return {};
+    const size_t end = std::min(newestFirst.size(), start + static_cast<size_t>(count));
+    return std::vector<T>(newestFirst.begin() + static_cast<std::ptrdiff_t>(start),
+                          newestFirst.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+}  // namespace
+
+StatusStore::StatusStore(SandboxClock clock) : m_clock(std::move(clock)), m_nextId(kFirstId) {}
+
+void StatusStore::checkPictureRoom(size_t bytes) const {
+    if (m_pictures.size() >= kMaxPictures || m_pictureBytes + bytes > kMaxPictureBytes)
+        throw storeFull();
+}
+
+Picture StatusStore::addPicture(std::shared_ptr<const std::string> bytes, std::string contentType) {
+    std::lock_guard lock(m_mutex);
+    checkPictureRoom(bytes->size());
+    std::string id;
+    do id = RandomText::alphanumeric(20);
+    while (m_pictures.count(id));
+    m_pictureBytes += bytes->size();
+    Picture picture{id, std::move(contentType), std::move(bytes)};
+    m_pictures[id] = picture;
+    return picture;
+}
+
+Status StatusStore::addStatus(const std::string& uid, const QString& text,
+                              std::optional<Picture> newPicture,
+                              const std::string& existingPictureId) {
+    std::lock_guard lock(m_mutex);
+    if (m_statuses.size() >= kMaxStatuses) throw storeFull();
+    if (!existingPictureId.empty() && !m_pictures.count(existingPictureId))
+        throw ApiError(400, "picture does not exist", 20017, "pic_id对应的图片不存在");
+    Status status{m_nextId, text, m_clock(), uid, existingPictureId, 0};
+    if (newPicture) {
+        checkPictureRoom(newPicture->bytes->size());
+        while (newPicture->id.empty() || m_pictures.count(newPicture->id))
+            newPicture->id = RandomText::alphanumeric(20);
+        m_pictureBytes += newPicture->bytes->size();
+        m_pictures[newPicture->id] = *newPicture;
+        status.pictureId = newPicture->id;
+    }
+    ++m_nextId;
+    m_statuses[status.id] = status;
+    return status;
+}
+
+std::optional<Picture> StatusStore::picture(const std::string& id) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_pictures.find(id);
+    if (it == m_pictures.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<Status> StatusStore::status(qint64 id) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_statuses.find(id);
+    if (it == m_statuses.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<Status> StatusStore::timeline(int page, int count, size_t* total) const {
+    std::lock_guard lock(m_mutex);
+    std::vector<Status> all;
+    all.reserve(m_statuses.size());
+    for (auto it = m_statuses.rbegin(); it != m_statuses.rend(); ++it) all.push_back(it->second);
+    *total = all.size();
+    return pageOf(all, page, count);
+}
+
+Status& StatusStore::existing(qint64 id) {
+    const auto it = m_statuses.find(id);
+    if (it == m_statuses.end()) throw notFound();
+    return it->second;
+}
+
+Status StatusStore::destroy(qint64 id, const std::string& uid) {
+    std::lock_guard lock(m_mutex);
+    const Status status = existing(id);
+    if (status.uid != uid)
+        throw ApiError(403, "permission denied", 20102, "不能删除其他用户的微博");
+    std::erase_if(m_comments, [&](const auto& item) { return item.second.statusId == id; });
+    m_statuses.erase(id);
+    return status;
+}
+
+Comment StatusStore::addComment(qint64 statusId, const std::string& uid, const QString& text) {
+    std::lock_guard lock(m_mutex);
+    Status& status = existing(statusId);
+    if (m_comments.size() >= kMaxComments) throw storeFull();
+    const Comment comment{m_nextId++, text, m_clock(), uid, statusId};
+    m_comments[comment.id] = comment;
+    ++status.commentsCount;
+    return comment;
+}
+
+std::vector<Comment> StatusStore::comments(qint64 statusId, int page, int count,
+                                           size_t* total) const {
+    std::lock_guard lock(m_mutex);
+    if (!m_statuses.count(statusId)) throw notFound();
+    std::vector<Comment> all;
+    for (auto it = m_comments.rbegin(); it != m_comments.rend(); ++it) {
+        if (it->second.statusId == statusId) all.push_back(it->second);
+    }
+    *total = all.size();
+    return pageOf(all, page, count);
+}

@@ -1,0 +1,98 @@
+#include "sandbox/WireText.h"
+
+namespace WireText {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// One scalar or surrogate half at bytes[i]; advances i. -1 when malformed.
+long nextUnit(std::string_view bytes, size_t& i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char b0 = at(i);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    size_t length = 0;
+    long value = 0;
+    long minimum = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2, value = b0 & 0x1F, minimum = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3, value = b0 & 0x0F, minimum = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4, value = b0 & 0x07, minimum = 0x10000;
+    } else {
+        return -1;
+    }
+    if (i + length > bytes.size()) return -1;
+    for (size_t k = 1; k < length; ++k) {
+        if (!isContinuation(at(i + k))) return -1;
+        value = (value << 6) | (at(i + k) & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF) return -1;
+    i += length;
+    return value;
+}
+
+}  // namespace
+
+std::string percentDecode(std::string_view raw, bool plusIsSpace) {
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '%' && i + 2 < raw.size() && hexValue(raw[i + 1]) >= 0 &&
+            hexValue(raw[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2])));
+            i += 2;
+        } else if (c == '+' && plusIsSpace) {
+            out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::optional<QString> decodeUtf8(std::string_view bytes) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(bytes.size()));
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const long unit = nextUnit(bytes, i);
+        if (unit < 0) return std::nullopt;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;  // low half with no high one
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i >= bytes.size()) return std::nullopt;
+            const long low = nextUnit(bytes, i);
+            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            out.append(QChar(static_cast<char16_t>(unit)));
+            out.append(QChar(static_cast<char16_t>(low)));
+        } else if (unit >= 0x10000) {
+            const char32_t scalar = static_cast<char32_t>(unit);
+            out.append(QString::fromUcs4(&scalar, 1));
+        } else {
+            out.append(QChar(static_cast<char16_t>(unit)));
+        }
+    }
+    return out;
+}
+
+std::string asciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+}  // namespace WireText

@@ -1,0 +1,253 @@
+#include "settings/IniText.h"
+
+#include "text/NarrowText.h"
+
+#include <QByteArrayView>
+
+#include <cstring>
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool isAscii(QByteArrayView bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+struct Span {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype size() const { return end - begin; }
+};
+
+Span trimmed(const char* data, qsizetype begin, qsizetype end) {
+    while (begin < end && isSpace(data[begin])) ++begin;
+    while (end > begin && isSpace(data[end - 1])) --end;
+    return {begin, end};
+}
+
+enum class Kind { Blank, Comment, Section, Key };
+
+struct Line {
+    qsizetype begin = 0;  // first byte of the line
+    qsizetype end = 0;    // end of its content, before CR LF
+    qsizetype next = 0;   // first byte of the next line
+    Kind kind = Kind::Blank;
+    Span name;              // section or key name, trimmed
+    qsizetype equals = -1;  // the "=" of a key line, if it has one
+    Span value;             // a key's value, trimmed
+
+    bool hasLineEnd() const { return next > end; }
+};
+
+// Splits at LF; a CR before it belongs to the line end. One pass, no copies.
+class LineReader {
+  public:
+    explicit LineReader(const QByteArray& text) : m_data(text.constData()), m_size(text.size()) {}
+
+    bool atEnd() const { return m_pos >= m_size; }
+
+    Line next() {
+        Line line;
+        line.begin = m_pos;
+        const void* lf = std::memchr(m_data + m_pos, '\n', static_cast<size_t>(m_size - m_pos));
+        qsizetype end = lf ? static_cast<const char*>(lf) - m_data : m_size;
+        line.next = lf ? end + 1 : m_size;
+        if (end > line.begin && m_data[end - 1] == '\r') --end;
+        line.end = end;
+        m_pos = line.next;
+        classify(line);
+        return line;
+    }
+
+  private:
+    void classify(Line& line) const {
+        qsizetype start = line.begin;
+        // A byte-order mark, as editors on the reference platform write it, is not part of the
+        // line.
+        if (start == 0 && line.end >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0) start = 3;
+        const Span content = trimmed(m_data, start, line.end);
+        if (content.size() == 0) return;
+        const char first = m_data[content.begin];
+        if (first == ';' || first == '#') {
+            line.kind = Kind::Comment;
+            return;
+        }
+        if (first == '[') {
+            const void* close = std::memchr(m_data + content.begin + 1, ']',
+                                            static_cast<size_t>(content.size() - 1));
+            if (close) {
+                line.kind = Kind::Section;
+                line.name =
+                    trimmed(m_data, content.begin + 1, static_cast<const char*>(close) - m_data);
+                return;
+            }
+        }
+        // Anything else is a key, with or without "=" (a bare name is a key without a value).
+        line.kind = Kind::Key;
+        const void* eq =
+            std::memchr(m_data + content.begin, '=', static_cast<size_t>(content.size()));
+        if (eq) {
+            line.equals = static_cast<const char*>(eq) - m_data;
+            line.name = trimmed(m_data, content.begin, line.equals);
+            line.value = trimmed(m_data, line.equals + 1, content.end);
+        } else {
+            line.name = content;
+            line.value = {content.end, content.end};
+        }
+    }
+
+    const char* m_data;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+};
+
+// Compares names without regard to case; ASCII names, the usual case, are
+// compared as bytes without decoding anything.
+class NameMatcher {
+  public:
+    explicit NameMatcher(const QString& name)
+        : m_name(name.trimmed()),
+          m_narrow(NarrowText::toNarrow(m_name)),
+          m_ascii(isAscii(m_narrow)) {}
+
+    bool matches(const QByteArray& text, Span span) const {
+        if (m_narrow.isEmpty()) return false;  // an empty name names nothing
+        const QByteArrayView bytes(text.constData() + span.begin, span.size());
+        if (m_ascii && isAscii(bytes)) {
+            return bytes.size() == m_narrow.size() &&
+                   qstrnicmp(bytes.data(), bytes.size(), m_narrow.constData(), m_narrow.size()) ==
+                       0;
+        }
+        return NarrowText::fromNarrow(bytes.toByteArray()).compare(m_name, Qt::CaseInsensitive) ==
+               0;
+    }
+
+    const QByteArray& narrow() const { return m_narrow; }
+
+  private:
+    QString m_name;
+    QByteArray m_narrow;
+    bool m_ascii;
+};
+
+struct Location {
+    bool sectionFound = false;
+    bool keyFound = false;
+    Line key;
+    qsizetype insertAt = -1;     // after the section's last key line, or after its header
+    bool insertAfterEnd = true;  // the line before insertAt ends with a line break
+};
+
+Location locate(const QByteArray& text, const NameMatcher& section, const NameMatcher& key) {
+    Location loc;
+    LineReader reader(text);
+    bool inSection = false;
+    while (!reader.atEnd()) {
+        const Line line = reader.next();
+        if (line.kind == Kind::Section) {
+            if (inSection) break;  // only the first matching section counts
+            inSection = section.matches(text, line.name);
+            if (inSection) {
+                loc.sectionFound = true;
+                loc.insertAt = line.next;
+                loc.insertAfterEnd = line.hasLineEnd();
+            }
+            continue;
+        }
+        if (!inSection || line.kind != Kind::Key) continue;
+        if (key.matches(text, line.name)) {
+            loc.keyFound = true;
+            loc.key = line;
+            return loc;
+        }
+        loc.insertAt = line.next;
+        loc.insertAfterEnd = line.hasLineEnd();
+    }
+    return loc;
+}
+
+QByteArray lineEndOf(const QByteArray& text) {
+    const qsizetype lf = text.indexOf('\n');
+    return lf > 0 && text.at(lf - 1) == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+}
+
+bool breaksLine(const QString& s) {
+    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
+}
+
+}  // namespace
+
+namespace IniText {
+
+std::optional<QByteArray> value(const QByteArray& text, const QString& section,
+                                const QString& key) {
+    const Location loc = locate(text, NameMatcher(section), NameMatcher(key));
+    if (!loc.keyFound) return std::nullopt;
+    Span v = loc.key.value;
+    if (v.size() >= 2) {
+        const char quote = text.at(v.begin);
+        if ((quote == '"' || quote == '\'') && text.at(v.end - 1) == quote) {
+            ++v.begin;
+            --v.end;
+        }
+    }
+    return text.mid(v.begin, v.size());
+}
+
+QByteArray withValue(const QByteArray& text, const QString& section, const QString& key,
+                     const QByteArray& value) {
+    const NameMatcher sectionName(section);
+    const NameMatcher keyName(key);
+    const Location loc = locate(text, sectionName, keyName);
+    const QByteArray eol = lineEndOf(text);
+    QByteArray out;
+    out.reserve(text.size() + sectionName.narrow().size() + keyName.narrow().size() + value.size() +
+                8);
+
+    if (loc.keyFound) {
+        // Keep the line up to its "=" as the file spells it; replace what follows.
+        const Line& line = loc.key;
+        const qsizetype keep = line.equals >= 0 ? line.equals + 1 : line.name.end;
+        out.append(text.constData(), keep);
+        if (line.equals < 0) out.append('=');
+        out.append(value);
+        out.append(text.constData() + line.end, text.size() - line.end);
+        return out;
+    }
+
+    const QByteArray keyLine = keyName.narrow() + '=' + value;
+    if (loc.sectionFound) {
+        out.append(text.constData(), loc.insertAt);
+        if (loc.insertAfterEnd) {
+            out.append(keyLine).append(eol);
+        } else {
+            out.append(eol).append(keyLine);  // the file had no final line break; it still has none
+        }
+        out.append(text.constData() + loc.insertAt, text.size() - loc.insertAt);
+        return out;
+    }
+
+    const bool ended = text.isEmpty() || text.endsWith('\n') || text.endsWith('\r');
+    out.append(text);
+    if (!ended) out.append(eol);
+    out.append('[').append(sectionName.narrow()).append(']').append(eol).append(keyLine);
+    if (ended) out.append(eol);
+    return out;
+}
+
+bool isWritable(const QString& section, const QString& key, const QString& value) {
+    const QString s = section.trimmed();
+    const QString k = key.trimmed();
+    if (s.isEmpty() || k.isEmpty()) return false;
+    if (breaksLine(section) || breaksLine(key) || breaksLine(value)) return false;
+    if (s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('='))) return false;
+    // A key line starting like this would read as a comment or a section.
+    const QChar first = k.front();
+    return first != QLatin1Char(';') && first != QLatin1Char('#') && first != QLatin1Char('[');
+}
+
+}  // namespace IniText

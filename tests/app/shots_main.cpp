@@ -1,0 +1,71 @@
+// Screenshots of each tab for a look by eye: quillo-shots <folder> [filled].
+// Not a test; runs the window from a temporary program folder.
+#include <unistd.h>
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "RecordingSeams.h"
+#include "app/ApiTab.h"
+#include "app/AuthTab.h"
+#include "app/BrowserControl.h"
+#include "app/Form_Quillo.h"
+#include "app/LimitedPlainTextEdit.h"
+#include "app/PublishTab.h"
+
+int main(int argc, char* argv[]) {
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    if (argc < 2) return 2;
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const bool filled = argc > 2;
+    QDir().mkpath(out);
+
+    QTemporaryDir folder;
+    RecordingMessages messages;
+    Form_Quillo::Options options;
+    options.programFolder = folder.path();
+    options.messages = &messages;
+    Form_Quillo form(options);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) return 1;
+    QTest::qWait(1500);
+
+    if (filled) {
+        form.publishTab->Text_C->setPlainText(
+            QStringLiteral("今天天气不错，发一条带图片的状态试试。"));
+        form.publishTab->Text_R->setPlainText(
+            QStringLiteral("{\"id\":1001,\"text\":\"今天天气不错\"}"));
+        form.authTab->Text_Log->setPlainText(QStringLiteral(
+            "{\"access_token\":\"2.00abcdef\",\"expires_in\":157679999,\"uid\":\"1234\"}"));
+        form.authTab->Text_Location->setText(
+            QStringLiteral("http://127.0.0.1:8460/oauth2/authorize"));
+        for (const char* line : {"statuses/public_timeline", "statuses/update", "users/show"})
+            form.apiTab->List_API->addItem(QString::fromLatin1(line));
+        form.apiTab->Frame_param->setTitle(QStringLiteral("statuses/update"));
+        form.apiTab->Web3->replaceBodyHtml(QStringLiteral(
+            "<style>td,p{font-size:12px;}</style><table border=1><tr><td>参数</td><td>必选</td>"
+            "<td>说明</td></tr><tr><td>status</td><td>true</td><td>要发布的内容</td></tr></"
+            "table>"));
+        form.apiTab->Text_Test->setPlainText(QStringLiteral("{\"error\":\"缺少参数\"}"));
+        QTest::qWait(500);
+    }
+
+    const QString suffix = filled ? QStringLiteral("-filled") : QString();
+    for (int tab = 0; tab < form.SSTab1->count(); ++tab) {
+        form.SSTab1->setCurrentIndex(tab);
+        QTest::qWait(800);  // views paint a little after they are shown
+        const QPixmap shot = form.screen()->grabWindow(0);
+        shot.save(QStringLiteral("%1/tab%2%3.png").arg(out).arg(tab).arg(suffix));
+    }
+    return 0;
+}

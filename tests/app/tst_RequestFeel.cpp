@@ -1,0 +1,264 @@
+// How a request feels in the window, against a loopback server that stalls:
+// busy cursor, no input, the progress dialog, Cancel, and the message after.
+#include <qpa/qwindowsysteminterface.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+#include "AppTestMain.h"
+#include "StallServer.h"
+#include "WindowHarness.h"
+#include "app/ApiTab.h"
+#include "app/BusyTransferMonitor.h"
+#include "app/RequestGuard.h"
+#include "http/HttpRequest.h"
+#include "publish/PictureFileError.h"
+#include "text/PatternFunctions.h"
+#include "upload/clsFileUpload.h"
+
+namespace {
+
+// A click that comes the way a real one does: queued by the window system,
+// delivered by the event loop, subject to modality.
+void queueClick(QWidget* target) {
+    QWidget* top = target->window();
+    const QPointF local = target->mapTo(top, QPointF(target->rect().center()));
+    const QPointF global = target->mapToGlobal(QPointF(target->rect().center()));
+    using Delivery = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleMouseEvent<Delivery>(top->windowHandle(), local, global,
+                                                       Qt::LeftButton, Qt::LeftButton,
+                                                       QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Delivery>(top->windowHandle(), local, global,
+                                                       Qt::NoButton, Qt::LeftButton,
+                                                       QEvent::MouseButtonRelease);
+}
+
+int closedPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+}  // namespace
+
+class RequestFeelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cancelOnAStalledRequestEndsItAndTellsTheUser() {
+        StallServer server;
+        WindowHarness h;
+        Form_Quillo& form = h.open();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ApiTab* api = form.apiTab;
+
+        // With nothing under way the queued click does reach its handler.
+        api->Text_utf8->setText(QStringLiteral("中"));
+        queueClick(api->Cmd_utf8Encode);
+        QTRY_COMPARE(api->Text_utf8encode->text(), QStringLiteral("%E4%B8%AD"));
+        api->Text_utf8encode->clear();
+        api->Text_Test->setPlainText(QStringLiteral("earlier result"));
+
+        struct {
+            bool waitCursorAtOnce = false;
+            bool dialogShown = false;
+            Qt::WindowModality modality = Qt::NonModal;
+            QString dialogTitle;
+            QString label;
+            QString encodedWhileWaiting = QStringLiteral("not looked at");
+            bool gaveUp = false;
+        } seen;
+        int state = 0;
+        int ticks = 0;
+        QTimer driver;
+        driver.setInterval(50);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            if (++ticks > 400) {  // 20 s: let the request end and the checks fail
+                seen.gaveUp = true;
+                server.release();
+                driver.stop();
+                return;
+            }
+            auto* dialog = form.findChild<QProgressDialog*>();
+            switch (state) {
+                case 0:  // before the dialog: busy cursor, clicks wait
+                    seen.waitCursorAtOnce =
+                        QApplication::overrideCursor() &&
+                        QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                    queueClick(api->Cmd_utf8Encode);
+                    state = 1;
+                    break;
+                case 1:
+                    if (dialog && dialog->isVisible()) {
+                        seen.dialogShown = true;
+                        seen.modality = dialog->windowModality();
+                        seen.dialogTitle = dialog->windowTitle();
+                        state = 2;
+                    }
+                    break;
+                case 2:  // the dialog counts what went out
+                    if (dialog->labelText().contains(QStringLiteral("已发送 102400 字节")) ||
+                        ticks > 200) {
+                        seen.label = dialog->labelText();
+                        queueClick(api->Cmd_utf8Encode);  // the modal dialog keeps it away
+                        state = 3;
+                        ticks = 300;
+                    }
+                    break;
+                case 3:
+                    if (ticks >= 305) {
+                        seen.encodedWhileWaiting = api->Text_utf8encode->text();
+                        dialog->findChild<QPushButton*>()->click();
+                        state = 4;
+                    }
+                    break;
+            }
+        });
+        driver.start();
+
+        const bool done = RequestGuard::run(form.context().messages, [&] {
+            HttpRequest request;
+            request.open(QStringLiteral("POST"),
+                         server.url(QStringLiteral("/stall?access_token=SECRET42")));
+            request.send(QByteArray(102400, 'x'));
+            api->Text_Test->setPlainText(request.responseText());
+        });
+        driver.stop();
+
+        QVERIFY(!seen.gaveUp);
+        QVERIFY(!done);
+        QVERIFY(server.stalled());
+        QCOMPARE(server.received(), 102400);
+        QVERIFY(seen.waitCursorAtOnce);
+        QVERIFY(seen.dialogShown);
+        QCOMPARE(seen.modality, Qt::WindowModal);
+        QCOMPARE(seen.dialogTitle, Form_Quillo::title());
+        QVERIFY2(seen.label.contains(QStringLiteral("127.0.0.1")), qPrintable(seen.label));
+        QVERIFY2(seen.label.contains(QStringLiteral("已发送 102400 字节")), qPrintable(seen.label));
+        QVERIFY2(seen.label.contains(QStringLiteral("已接收 0 字节")), qPrintable(seen.label));
+        QCOMPARE(seen.encodedWhileWaiting, QString());  // no handler ran meanwhile
+
+        QCOMPARE(h.messages.messages.size(), 1);
+        const auto& message = h.messages.messages.first();
+        QCOMPARE(message.icon, MessageSink::Icon::Warning);
+        QVERIFY2(message.text.contains(QStringLiteral("127.0.0.1")), qPrintable(message.text));
+        QVERIFY2(message.text.contains(QStringLiteral("取消")), qPrintable(message.text));
+        QVERIFY(!message.text.contains(QStringLiteral("SECRET42")));
+        QCOMPARE(api->Text_Test->toPlainText(), QStringLiteral("earlier result"));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!form.findChild<QProgressDialog*>());
+    }
+
+    void aRefusedConnectionNamesTheHostAndKeepsTheResult() {
+        WindowHarness h;
+        Form_Quillo& form = h.open();
+        const int port = closedPort();
+        QVERIFY(port > 0);
+        form.apiTab->Text_Test->setPlainText(QStringLiteral("earlier result"));
+        const bool done = RequestGuard::run(form.context().messages, [&] {
+            HttpRequest request;
+            request.open(QStringLiteral("GET"),
+                         QStringLiteral("http://127.0.0.1:%1/x?access_token=SECRET42&code=C0DE99")
+                             .arg(port));
+            request.send();
+            form.apiTab->Text_Test->setPlainText(request.responseText());
+        });
+        QVERIFY(!done);
+        QCOMPARE(h.messages.messages.size(), 1);
+        const QString text = h.messages.messages.first().text;
+        QCOMPARE(h.messages.messages.first().icon, MessageSink::Icon::Warning);
+        QVERIFY2(text.contains(QStringLiteral("127.0.0.1")), qPrintable(text));
+        QVERIFY2(
+            !text.contains(QStringLiteral("SECRET42")) && !text.contains(QStringLiteral("C0DE99")),
+            qPrintable(text));
+        QCOMPARE(form.apiTab->Text_Test->toPlainText(), QStringLiteral("earlier result"));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void aQuickAnswerShowsNoDialog() {
+        StallServer server;
+        WindowHarness h;
+        Form_Quillo& form = h.open();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        bool dialogSeen = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this,
+                [&] { dialogSeen |= form.findChild<QProgressDialog*>() != nullptr; });
+        watcher.start(10);
+        const bool done = RequestGuard::run(form.context().messages, [&] {
+            HttpRequest request;
+            request.open(QStringLiteral("GET"), server.url(QStringLiteral("/fast")));
+            request.send();
+            form.apiTab->Text_Test->setPlainText(request.responseText());
+        });
+        QVERIFY(done);
+        QCOMPARE(form.apiTab->Text_Test->toPlainText(), QStringLiteral("fast answer"));
+        QVERIFY(h.messages.messages.isEmpty());
+        QVERIFY(!dialogSeen);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void aFailureOnTheWorkerReachesTheCaller() {
+        QWidget window;
+        BusyTransferMonitor monitor(&window);
+        TransferProgress progress;
+        int calls = 0;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, monitor.run(
+                                                         [&] {
+                                                             ++calls;
+                                                             throw std::runtime_error("boom");
+                                                         },
+                                                         progress, QStringLiteral("h")));
+        QCOMPARE(calls, 1);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void typedErrorsBecomeOneWarning_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("upload") << 0 << QStringLiteral("无法读取文件 /p/x.jpg");
+        QTest::newRow("pattern") << 1 << QStringLiteral("模式无效");
+        QTest::newRow("picture") << 2 << QStringLiteral("图片文件不存在：/p/y.png");
+        QTest::newRow("other std") << 3 << QStringLiteral("参数名重复：a");
+        QTest::newRow("not std") << 4 << QStringLiteral("未知错误");
+    }
+
+    void typedErrorsBecomeOneWarning() {
+        QFETCH(int, kind);
+        QFETCH(QString, expected);
+        RecordingMessages messages;
+        const bool done = RequestGuard::run(messages, [&] {
+            switch (kind) {
+                case 0:
+                    throw UploadError(expected);
+                case 1:
+                    throw Module_func::PatternError(expected);
+                case 2:
+                    throw PictureFileError(QStringLiteral("/p/y.png"), expected);
+                case 3:
+                    throw std::invalid_argument(expected.toStdString());
+                default:
+                    throw 42;
+            }
+        });
+        QVERIFY(!done);
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(messages.messages.first().icon, MessageSink::Icon::Warning);
+        QVERIFY2(messages.messages.first().text.contains(expected),
+                 qPrintable(messages.messages.first().text));
+    }
+};
+
+QUILLO_APP_TEST_MAIN(RequestFeelTest)
+#include "tst_RequestFeel.moc"

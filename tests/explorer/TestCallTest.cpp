@@ -1,0 +1,121 @@
+#include "explorer/TestCall.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+#include "client/clsQuillo.h"
+#include "explorer/SubmitKind.h"
+#include "explorer/TestCallDictionary.h"
+#include "http/TransportError.h"
+#include "tests/explorer/RecordingServer.h"
+
+namespace {
+
+using TestCall::SubmitKind;
+
+const std::string kAnswer = "{\"text\":\"好\",\"id\":9007199254740993}";
+
+clsQuillo clientFor(const RecordingServer& server) {
+    clsQuillo client;
+    client.c_baseUrl = QString::fromStdString(server.baseUrlTemplate());
+    client.c_access_Token = QStringLiteral("tok123");
+    return client;
+}
+
+// What the window does on a click of the test button, from the catalogue's method on.
+QString clickTest(clsQuillo& client, const QString& apiMethod, const QString& apiPath,
+                  const TestCall::ParameterRows& rows) {
+    const SubmitKind kind = TestCall::submitKindOf(apiMethod);
+    const ParamDict dict = TestCall::buildDictionary(kind, rows);
+    return TestCall::run(client, kind, TestCall::requestPath(apiPath), dict);
+}
+
+TEST(TestCall, RequestPathGetsJsonSuffix) {
+    EXPECT_EQ(TestCall::requestPath("statuses/update"), QStringLiteral("statuses/update.json"));
+    EXPECT_EQ(TestCall::requestPath(""), QStringLiteral(".json"));
+}
+
+struct FormCase {
+    const char* method;
+    std::string httpMethod, target, body;
+};
+
+TEST(TestCall, GetAndPostReachThePlatformAsBuilt) {
+    const FormCase cases[] = {
+        {"get", "GET", "/2/statuses/home.json?access_token=tok123&count=5&since=a&b", ""},
+        {"GET", "GET", "/2/statuses/home.json?access_token=tok123&count=5&since=a&b", ""},
+        {"post", "POST", "/2/statuses/home.json?access_token=tok123", "count=5&since=a&b"},
+        {"POST", "POST", "/2/statuses/home.json?access_token=tok123", "count=5&since=a&b"},
+    };
+    for (const FormCase& c : cases) {
+        SCOPED_TRACE(c.method);
+        RecordingServer server(kAnswer);
+        clsQuillo client = clientFor(server);
+        const QString answer =
+            clickTest(client, c.method, "statuses/home", {{"count", "5"}, {"since", "a&b"}});
+        EXPECT_EQ(answer, QString::fromStdString(kAnswer));
+        const auto hits = server.hits();
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(hits[0].method, c.httpMethod);
+        EXPECT_EQ(hits[0].target, c.target);
+        EXPECT_EQ(hits[0].body, c.body);
+        if (c.httpMethod == "POST") {
+            EXPECT_EQ(hits[0].contentType, "application/x-www-form-urlencoded");
+        }
+    }
+}
+
+TEST(TestCall, PostmulSendsThePicRowAsAFile) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("cat.png");
+    const QByteArray bytes("\x89PNG\r\n\x1a\n\0\xff picture bytes", 24);
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    RecordingServer server(kAnswer);
+    clsQuillo client = clientFor(server);
+    const QString answer = clickTest(client, "PostMul", "statuses/upload",
+                                     {{"status", QStringLiteral("你好")}, {"pic", picture}});
+    EXPECT_EQ(answer, QString::fromStdString(kAnswer));
+    const auto hits = server.hits();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].method, "POST");
+    EXPECT_EQ(hits[0].target, "/2/statuses/upload.json?access_token=tok123");
+    EXPECT_EQ(hits[0].contentType.rfind("multipart/form-data", 0), 0u) << hits[0].contentType;
+    ASSERT_EQ(hits[0].parts.count("pic"), 1u);
+    ASSERT_EQ(hits[0].parts.count("status"), 1u);
+    const auto& pic = hits[0].parts.find("pic")->second;
+    EXPECT_FALSE(pic.filename.empty());
+    EXPECT_EQ(pic.content, bytes.toStdString());
+    EXPECT_EQ(hits[0].parts.find("status")->second.filename, "");
+    // A text value carries its own CRLF before the next delimiter's; the parser keeps it.
+    EXPECT_EQ(hits[0].parts.find("status")->second.content, "你好\r\n");
+}
+
+TEST(TestCall, NoneSendsNothing) {
+    RecordingServer server(kAnswer);
+    clsQuillo client = clientFor(server);
+    EXPECT_THROW(TestCall::run(client, SubmitKind::None, "x.json", ParamDict()),
+                 std::invalid_argument);
+    EXPECT_TRUE(server.hits().empty());
+}
+
+TEST(TestCall, TransportFailurePropagates) {
+    clsQuillo client;
+    {
+        RecordingServer gone(kAnswer);
+        client = clientFor(gone);
+    }
+    ParamDict dict;
+    dict.add("status", "hi");
+    for (SubmitKind kind : {SubmitKind::Get, SubmitKind::Post, SubmitKind::PostMultipart}) {
+        EXPECT_THROW(TestCall::run(client, kind, "x.json", dict), TransportError);
+    }
+}
+
+}  // namespace

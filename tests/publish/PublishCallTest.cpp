@@ -1,0 +1,72 @@
+#include "publish/PublishCall.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "client/clsQuillo.h"
+#include "publish/PictureFileError.h"
+#include "tests/explorer/RecordingServer.h"
+
+namespace {
+
+const std::string kAnswer = "{\"id\":1,\"text\":\"已发布\"}";
+
+class PublishCallTest : public testing::Test {
+  protected:
+    PublishCallTest() : m_server(kAnswer) {
+        m_client.c_baseUrl = QString::fromStdString(m_server.baseUrlTemplate());
+        m_client.c_access_Token = QStringLiteral("tok123");
+    }
+
+    RecordingServer m_server;
+    clsQuillo m_client;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(PublishCallTest, WithoutPictureFormPostsTheEncodedStatus) {
+    const QString answer =
+        Publish::publish(m_client, false, "jpg", "/nowhere.jpg", QStringLiteral("café a&b"));
+    EXPECT_EQ(answer, QString::fromStdString(kAnswer));
+    const auto hits = m_server.hits();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].method, "POST");
+    EXPECT_EQ(hits[0].target, "/2/t/add?access_token=tok123");
+    EXPECT_EQ(hits[0].contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(hits[0].body, "status=caf%C3%A9 a&b");
+}
+
+TEST_F(PublishCallTest, WithPictureSendsTheFileAndTheStatus) {
+    const QString picture = m_dir.filePath(QStringLiteral("猫.jpg"));
+    const QByteArray bytes("\xff\xd8\xff\xe0\0\x10JFIF\0 jpeg bytes\r\n--", 27);
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString answer =
+        Publish::publish(m_client, true, "jpg", picture, QStringLiteral("hello 你好"));
+    EXPECT_EQ(answer, QString::fromStdString(kAnswer));
+    const auto hits = m_server.hits();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].method, "POST");
+    EXPECT_EQ(hits[0].target, "/2/t/add_pic?access_token=tok123");
+    EXPECT_EQ(hits[0].contentType.rfind("multipart/form-data", 0), 0u) << hits[0].contentType;
+    ASSERT_EQ(hits[0].parts.count("pic"), 1u);
+    ASSERT_EQ(hits[0].parts.count("status"), 1u);
+    EXPECT_EQ(hits[0].parts.find("pic")->second.content, bytes.toStdString());
+    // A text value carries its own CRLF before the next delimiter's; the parser keeps it.
+    EXPECT_EQ(hits[0].parts.find("status")->second.content, "hello 你好\r\n");
+    EXPECT_EQ(hits[0].parts.find("status")->second.filename, "");
+}
+
+TEST_F(PublishCallTest, UnreadablePictureIsRefusedBeforeSending) {
+    for (const QString& path : {QString(), m_dir.filePath("missing.jpg"), m_dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_THROW(Publish::publish(m_client, true, "jpg", path, "hello"), PictureFileError);
+    }
+    EXPECT_TRUE(m_server.hits().empty());
+}
+
+}  // namespace

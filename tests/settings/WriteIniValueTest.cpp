@@ -1,0 +1,156 @@
+#include "SettingsFile.h"
+
+#include "settings/Module_ini.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+
+namespace {
+
+// Comments, another section, a key spelled with spaces, a GB18030 comment,
+// CRLF line ends and no final line break: all of it must survive every write.
+const QByteArray kFixture =
+    "; Quillo bench settings\r\n"
+    "# \xD6\xD0\xCE\xC4 comment\r\n"
+    "[Other]\r\n"
+    "App_Key=other-section\r\n"
+    "\r\n"
+    "[Quillo]\r\n"
+    "baseUrl = http://127.0.0.1:8460/{0}.json\r\n"
+    "App_Key=old\r\n"
+    "; trailing comment\r\n"
+    "\r\n"
+    "[Last]\r\n"
+    "x=1";
+
+// The fixture with one stretch replaced; the stretch must occur exactly once.
+QByteArray fixtureWith(const QByteArray& from, const QByteArray& to) {
+    EXPECT_EQ(kFixture.count(from), 1) << from.constData();
+    QByteArray out = kFixture;
+    return out.replace(from, to);
+}
+
+struct WriteCase {
+    const char* name;
+    QString section;
+    QString key;
+    QString value;
+    QByteArray expected;
+};
+
+class WriteIniValueTest : public SettingsFile {};
+
+TEST_F(WriteIniValueTest, ChangesOnlyTheLinesOfTheKey) {
+    const WriteCase cases[] = {
+        {"replace in place", "Quillo", "App_Key", "new",
+         fixtureWith("App_Key=old\r\n", "App_Key=new\r\n")},
+        {"replace keeps the file's spelling of the key", "QUILLO", "app_key", "new",
+         fixtureWith("App_Key=old\r\n", "App_Key=new\r\n")},
+        {"replace keeps the text before the equals sign", "Quillo", "baseUrl", "http://h/{0}",
+         fixtureWith("baseUrl = http://127.0.0.1:8460/{0}.json\r\n", "baseUrl =http://h/{0}\r\n")},
+        {"replace with empty", "Quillo", "App_Key", "",
+         fixtureWith("App_Key=old\r\n", "App_Key=\r\n")},
+        {"replace with UTF-8", "Quillo", "App_Key", "\u4E2D\u6587",
+         fixtureWith("App_Key=old\r\n", "App_Key=\xE4\xB8\xAD\xE6\x96\x87\r\n")},
+        {"value written as given, spaces and quotes too", "Quillo", "App_Key", " \"a b\" ",
+         fixtureWith("App_Key=old\r\n", "App_Key= \"a b\" \r\n")},
+        {"new key after the section's last key, CRLF", "Quillo", "code", "c1",
+         fixtureWith("App_Key=old\r\n", "App_Key=old\r\ncode=c1\r\n")},
+        {"new key in a section without a final line break", "Last", "y", "2",
+         fixtureWith("x=1", "x=1\r\ny=2")},
+        {"new section at the end", "New", "k", "v", kFixture + "\r\n[New]\r\nk=v"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(kFixture);
+        Module_ini::WriteIniValue(c.section, c.key, c.value);
+        EXPECT_EQ(bytes(), c.expected);
+    }
+}
+
+TEST_F(WriteIniValueTest, PlacesNewLinesAsTheFileAlreadyLooks) {
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"LF file gets LF", "[Quillo]\na=1\n", "[Quillo]\na=1\nk=v\n"},
+        {"before blank lines and comments", "[Quillo]\na=1\n\n; note\n\n[Other]\nb=2\n",
+         "[Quillo]\na=1\nk=v\n\n; note\n\n[Other]\nb=2\n"},
+        {"section without keys", "[Quillo]\n\n[Other]\n", "[Quillo]\nk=v\n\n[Other]\n"},
+        {"section header is the last line", "[Quillo]", "[Quillo]\nk=v"},
+        {"new section after a final line break", "[Other]\nb=2\n", "[Other]\nb=2\n[Quillo]\nk=v\n"},
+        {"bare key name gets its value", "[Quillo]\r\nk\r\n", "[Quillo]\r\nk=v\r\n"},
+        {"only the first of repeated keys", "[Quillo]\nk=1\nk=2\n", "[Quillo]\nk=v\nk=2\n"},
+        {"byte-order mark kept", "\xEF\xBB\xBF[Quillo]\nk=1\n", "\xEF\xBB\xBF[Quillo]\nk=v\n"},
+        {"GB18030 section name", "[\xD6\xD0\xCE\xC4]\nk=1\n[Quillo]\n",
+         "[\xD6\xD0\xCE\xC4]\nk=1\n[Quillo]\nk=v\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.before);
+        Module_ini::WriteIniValue("Quillo", "k", "v");
+        EXPECT_EQ(bytes(), c.after);
+    }
+}
+
+TEST_F(WriteIniValueTest, WritesSeeEachOtherAndReadBack) {
+    Module_ini::WriteIniValue("Quillo", "customPicPATH", "/home/u/\u56FE\u7247/a.png");
+    Module_ini::WriteIniValue("Quillo", "customPicPATH", "/home/u/b.png");
+    Module_ini::WriteIniValue("Other", "customPicPATH", "/x");
+    EXPECT_EQ(bytes(), "[Quillo]\ncustomPicPATH=/home/u/b.png\n[Other]\ncustomPicPATH=/x\n");
+    EXPECT_EQ(Module_ini::ReadIniValue("Quillo", "customPicPATH", "d"), "/home/u/b.png");
+}
+
+// A line break in a value would add lines of its own (another key, a section):
+// such a write is refused and the file keeps every byte.
+TEST_F(WriteIniValueTest, RefusesWhatCannotBeOneLine) {
+    struct Case {
+        const char* name;
+        QString section;
+        QString key;
+        QString value;
+    };
+    const Case cases[] = {
+        {"LF in value", "Quillo", "customPicPATH", "/a\nApp_Secret=evil"},
+        {"CR in value", "Quillo", "customPicPATH", "/a\r[Other]"},
+        {"CRLF in value", "Quillo", "customPicPATH", "/a\r\nb"},
+        {"zero in value", "Quillo", "customPicPATH", QString("/a") + QChar(0) + "b"},
+        {"equals sign in key", "Quillo", "a=b", "v"},
+        {"line break in key", "Quillo", "a\nb", "v"},
+        {"bracket in section", "Qu]illo", "k", "v"},
+        {"empty key", "Quillo", "", "v"},
+        {"empty section", " ", "k", "v"},
+        {"key that reads as a comment", "Quillo", ";k", "v"},
+    };
+    const QByteArray original = "[Quillo]\ncustomPicPATH=/old\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(original);
+        Module_ini::WriteIniValue(c.section, c.key, c.value);
+        EXPECT_EQ(bytes(), original);
+    }
+    EXPECT_EQ(Module_ini::ReadIniValue("Quillo", "customPicPATH", "/a\nb"), "/old");
+
+    QFile::remove(path());
+    EXPECT_EQ(Module_ini::ReadIniValue("Quillo", "customPicPATH", "/a\nb"), "/a\nb");
+    EXPECT_FALSE(exists());
+
+    // An empty name matches no line, not even one without a name.
+    put("[Quillo]\n=nameless\n");
+    EXPECT_EQ(Module_ini::ReadIniValue("Quillo", "", "d"), "d");
+    EXPECT_EQ(bytes(), "[Quillo]\n=nameless\n");
+}
+
+TEST_F(WriteIniValueTest, LeavesNoTemporaryFilesBehind) {
+    put(kFixture);
+    Module_ini::WriteIniValue("Quillo", "App_Key", "new");
+    Module_ini::WriteIniValue("New", "k", "v");
+    const QStringList names = QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(names, QStringList{"setting.ini"});
+}
+
+}  // namespace
