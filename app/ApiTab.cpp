@@ -1,5 +1,6 @@
 #include "app/ApiTab.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,11 +11,47 @@
 
 #include "app/BrowserControl.h"
 #include "app/Controls.h"
+#include "app/ExternalBrowser.h"
+#include "app/MessageSink.h"
+#include "app/ParameterPanel.h"
+#include "app/RequestGuard.h"
+#include "client/clsQuillo.h"
+#include "explorer/CatalogueError.h"
+#include "explorer/CatalogueFile.h"
+#include "explorer/CatalogueLine.h"
+#include "explorer/DocSiteRoot.h"
+#include "explorer/DocumentationCutout.h"
+#include "explorer/DuplicateParameterError.h"
+#include "explorer/ParameterGrid.h"
+#include "explorer/ParameterNames.h"
+#include "explorer/TestCall.h"
+#include "explorer/TestCallDictionary.h"
+#include "settings/FileFunctions.h"
 #include "text/Module_utf8.h"
 
 using Controls::makeControl;
 
-ApiTab::ApiTab(TabContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+namespace {
+
+// Passes every message on and keeps the last one, so that a handler can also
+// say in a view what the box said.
+class KeepingMessages : public MessageSink {
+public:
+    explicit KeepingMessages(MessageSink& next) : m_next(next) {}
+    void show(const QString& text, Icon icon) override {
+        last = text;
+        m_next.show(text, icon);
+    }
+    QString last;
+
+private:
+    MessageSink& m_next;
+};
+
+}  // namespace
+
+ApiTab::ApiTab(TabContext& ctx, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_docSiteRoot(DocSiteRoot()) {
     createControls();
     connectHandlers();
 }
@@ -48,11 +85,12 @@ void ApiTab::createControls() {
     // Right column, top to bottom.
     Frame_param = makeControl<QGroupBox>(this, "Frame_param", {6480, 420, 8775, 2295},
                                          QStringLiteral("参数"));
-    label_ParamName_0 = makeControl<QLabel>(Frame_param, "label_ParamName_0", {240, 240, 855, 255},
-                                            QStringLiteral("参数名"));
+    label_ParamName_0 = makeControl<QLabel>(Frame_param, "label_ParamName_0",
+                                            ParameterGrid::DesignLabel, QStringLiteral("参数名"));
     label_ParamName_0->setProperty("index", 0);
+    label_ParamName_0->setTextFormat(Qt::PlainText);  // a parameter name, never markup
     Text_ParamValue_0 =
-        makeControl<QLineEdit>(Frame_param, "Text_ParamValue_0", {1200, 240, 1575, 270});
+        makeControl<QLineEdit>(Frame_param, "Text_ParamValue_0", ParameterGrid::DesignBox);
     Text_ParamValue_0->setProperty("index", 0);
     label_ParamName = {label_ParamName_0};
     Text_ParamValue = {Text_ParamValue_0};
@@ -78,6 +116,34 @@ void ApiTab::createControls() {
 void ApiTab::connectHandlers() {
     connect(Cmd_utf8Encode, &QPushButton::clicked, this, &ApiTab::Cmd_utf8Encode_Click);
     connect(Cmd_utf8Decode, &QPushButton::clicked, this, &ApiTab::Cmd_utf8Decode_Click);
+    connect(Cmd_LoadAPI, &QPushButton::clicked, this, &ApiTab::Cmd_LoadAPI_Click);
+    connect(Cmd_Clear, &QPushButton::clicked, this, &ApiTab::Cmd_Clear_Click);
+    connect(Cmd_Help, &QPushButton::clicked, this, &ApiTab::Cmd_Help_Click);
+    connect(Cmd_Test, &QPushButton::clicked, this, &ApiTab::Cmd_Test_Click);
+
+    // The list's click event: once for every selection by mouse or keyboard,
+    // and once more for a click on the line already selected. A press that
+    // selects another line runs the handler through the selection change, so
+    // its click is not counted again.
+    connect(List_API, &QListWidget::itemSelectionChanged, this, &ApiTab::List_API_Click);
+    List_API->viewport()->installEventFilter(this);
+    connect(List_API, &QListWidget::clicked, this, [this](const QModelIndex& index) {
+        if (index.row() == m_selectedAtPress) List_API_Click();
+    });
+}
+
+bool ApiTab::eventFilter(QObject* watched, QEvent* event) {
+    // Seen before the list handles the press, so before it changes the selection.
+    if (watched == List_API->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_selectedAtPress = selectedRow();
+    return QWidget::eventFilter(watched, event);
+}
+
+int ApiTab::selectedRow() const {
+    const int row = List_API->currentRow();
+    if (row < 0) return -1;
+    const QListWidgetItem* item = List_API->item(row);
+    return item && item->isSelected() ? row : -1;
 }
 
 void ApiTab::Cmd_utf8Encode_Click() {
@@ -86,4 +152,90 @@ void ApiTab::Cmd_utf8Encode_Click() {
 
 void ApiTab::Cmd_utf8Decode_Click() {
     Text_utf8encode->setText(Module_utf8::UTF8Decode(Text_utf8->text()));
+}
+
+void ApiTab::Cmd_LoadAPI_Click() {
+    List_API->clear();
+    const QString path = m_ctx.programFolder + QStringLiteral("/quilloapi.txt");
+    if (!Module_func::IsFileExist(path)) {
+        m_ctx.messages.show(QStringLiteral("API接口列表文件丢失!"), MessageSink::Icon::None);
+        return;
+    }
+    QStringList lines;
+    try {
+        lines = CatalogueFile::readLines(path);
+    } catch (const CatalogueError& error) {
+        m_ctx.messages.show(error.message(), MessageSink::Icon::Warning);
+        return;
+    }
+    if (lines.isEmpty()) {
+        m_ctx.messages.show(QStringLiteral("API接口列表文件是空的：%1").arg(path),
+                            MessageSink::Icon::Information);
+        return;
+    }
+    List_API->addItems(lines);
+}
+
+void ApiTab::Cmd_Clear_Click() { List_API->clear(); }
+
+void ApiTab::List_API_Click() {
+    const int row = selectedRow();
+    if (row < 0) return;
+    CatalogueLine selected;
+    try {
+        selected = CatalogueLine::parse(List_API->item(row)->text(), m_docSiteRoot);
+    } catch (const CatalogueError& error) {
+        m_ctx.messages.show(error.message(), MessageSink::Icon::Warning);
+        return;
+    }
+    sApiPath = selected.path;
+    sApiParam = selected.param;
+    sApiMethod = selected.method;
+    sApiDocUrl = selected.docUrl;
+    Frame_param->setTitle(CatalogueLine::frameCaption(sApiMethod));
+    ParameterPanel::rebuild(label_ParamName, Text_ParamValue, ParameterNames::split(sApiParam));
+    showDocumentation();
+}
+
+void ApiTab::showDocumentation() {
+    KeepingMessages messages(m_ctx.messages);
+    QString html;
+    const bool shown = RequestGuard::run(messages, [&] {
+        html = DocumentationCutout::viewHtml(m_ctx.quillo.httpGet(sApiDocUrl, nullptr, false));
+    });
+    // The box has told why; the view keeps saying it until the next selection.
+    if (!shown)
+        html = DocumentationCutout::StylePrefix.toString() +
+               QStringLiteral("<p>无法显示接口说明：") + messages.last.toHtmlEscaped() +
+               QStringLiteral("</p>");
+    Web3->replaceBodyHtml(html);
+}
+
+void ApiTab::Cmd_Help_Click() {
+    if (sApiDocUrl.isEmpty()) {
+        m_ctx.messages.show(QStringLiteral("请先在API接口列表中选择一个接口。"),
+                            MessageSink::Icon::Information);
+        return;
+    }
+    if (!m_ctx.browser.open(sApiDocUrl))
+        m_ctx.messages.show(QStringLiteral("无法在浏览器中打开接口说明：%1").arg(sApiDocUrl),
+                            MessageSink::Icon::Warning);
+}
+
+void ApiTab::Cmd_Test_Click() {
+    const TestCall::SubmitKind kind = TestCall::submitKindOf(sApiMethod);
+    if (kind == TestCall::SubmitKind::None) return;
+    ParamDict dict;
+    try {
+        dict =
+            TestCall::buildDictionary(kind, ParameterPanel::rows(label_ParamName, Text_ParamValue));
+    } catch (const DuplicateParameterError& error) {
+        m_ctx.messages.show(error.message() + QStringLiteral("，请求没有发送。"),
+                            MessageSink::Icon::Warning);
+        return;
+    }
+    RequestGuard::run(m_ctx.messages, [&] {
+        Text_Test->setPlainText(
+            TestCall::run(m_ctx.quillo, kind, TestCall::requestPath(sApiPath), dict));
+    });
 }

@@ -61,10 +61,29 @@ public:
 
     void Cmd_utf8Encode_Click();
     void Cmd_utf8Decode_Click();
+    void Cmd_LoadAPI_Click();
+    void Cmd_Clear_Click();
+    void List_API_Click();
+    void Cmd_Help_Click();
+    void Cmd_Test_Click();
+
+    // Where the documentation pages are fetched from; DocSiteRoot() unless a
+    // test points it at its own server.
+    QString docSiteRoot() const { return m_docSiteRoot; }
+    void setDocSiteRoot(const QString& root) { m_docSiteRoot = root; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
     void connectHandlers();
+    // The row of List_API that is selected, or -1.
+    int selectedRow() const;
+    void showDocumentation();
 
     TabContext& m_ctx;
+    QString m_docSiteRoot;
+    // selectedRow() when the last mouse press reached the list.
+    int m_selectedAtPress = -1;
 };

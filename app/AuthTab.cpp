@@ -9,6 +9,8 @@
 #include "app/BrowserControl.h"
 #include "app/Controls.h"
 #include "app/MessageSink.h"
+#include "app/RequestGuard.h"
+#include "client/CodeCapture.h"
 #include "client/clsQuillo.h"
 
 using Controls::makeControl;
@@ -53,10 +55,43 @@ void AuthTab::createControls() {
 
 void AuthTab::connectHandlers() {
     connect(Cmd_SaveAppkey, &QPushButton::clicked, this, &AuthTab::Cmd_SaveAppkey_Click);
+    connect(Cmd_Login, &QPushButton::clicked, this, &AuthTab::Cmd_Login_Click);
+    connect(Web2, &BrowserControl::documentComplete, this, &AuthTab::Web2_DocumentComplete);
+    connect(Cmd_GetAccess_token, &QPushButton::clicked, this, &AuthTab::Cmd_GetAccess_token_Click);
+    connect(Cmd_RefreshToken, &QPushButton::clicked, this, &AuthTab::Cmd_RefreshToken_Click);
 }
 
 void AuthTab::Cmd_SaveAppkey_Click() {
     m_ctx.quillo.c_App_Key = Txt_AppKey->text();
     m_ctx.quillo.c_App_Secret = Txt_AppSecret->text();
     m_ctx.messages.show(QStringLiteral("保存成功！"));
+}
+
+void AuthTab::Cmd_Login_Click() { Web2->navigate(m_ctx.quillo.authorizePageUrl()); }
+
+// Frames raise this too; the address read is always the top-level one. The
+// box is the login browser's address bar, so it shows the code by design.
+void AuthTab::Web2_DocumentComplete() {
+    Text_Location->setText(Web2->currentAddress());
+    const QString address = Text_Location->text();
+    clsQuillo& quillo = m_ctx.quillo;
+    RequestGuard::run(m_ctx.messages,
+                      [&] { quillo.c_code = CodeCapture::codeAfterPage(address, quillo.c_code); });
+}
+
+void AuthTab::Cmd_GetAccess_token_Click() {
+    requestToken(&clsQuillo::Get_oauth_token, QStringLiteral("授权成功！"));
+}
+
+void AuthTab::Cmd_RefreshToken_Click() {
+    requestToken(&clsQuillo::Get_refresh_token, QStringLiteral("刷新授权成功！"));
+}
+
+void AuthTab::requestToken(QString (clsQuillo::*request)(), const QString& success) {
+    clsQuillo& quillo = m_ctx.quillo;
+    // Without an answer the fields still hold an earlier token: that is no success.
+    const bool answered =
+        RequestGuard::run(m_ctx.messages, [&] { Text_Log->setPlainText((quillo.*request)()); });
+    if (answered && !quillo.c_access_Token.isEmpty())
+        m_ctx.messages.show(success, MessageSink::Icon::Information);
 }

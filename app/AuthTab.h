@@ -5,6 +5,7 @@
 #include "app/TabContext.h"
 
 class BrowserControl;
+class clsQuillo;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -40,9 +41,17 @@ public:
     // The key and secret typed here go into the client only, never into the file.
     void Cmd_SaveAppkey_Click();
 
+    // The authorization flow, one handler per step.
+    void Cmd_Login_Click();
+    void Web2_DocumentComplete();
+    void Cmd_GetAccess_token_Click();
+    void Cmd_RefreshToken_Click();
+
 private:
     void createControls();
     void connectHandlers();
+    // A token request: the answer into the log, success shown only when a token came back.
+    void requestToken(QString (clsQuillo::*request)(), const QString& success);
 
     TabContext& m_ctx;
 };

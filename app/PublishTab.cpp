@@ -9,7 +9,17 @@
 
 #include "app/BrowserControl.h"
 #include "app/Controls.h"
+#include "app/FileChooser.h"
 #include "app/LimitedPlainTextEdit.h"
+#include "app/MessageSink.h"
+#include "app/RequestGuard.h"
+#include "publish/PictureCheck.h"
+#include "publish/PictureDialog.h"
+#include "publish/PictureFileError.h"
+#include "publish/PictureType.h"
+#include "publish/PublishCall.h"
+#include "publish/StatusLength.h"
+#include "settings/Module_ini.h"
 
 using Controls::makeControl;
 
@@ -51,4 +61,45 @@ void PublishTab::createControls() {
 
 // ---- Handlers -------------------------------------------------------------
 
-void PublishTab::connectHandlers() {}
+void PublishTab::connectHandlers() {
+    connect(Text_C, &QPlainTextEdit::textChanged, this, &PublishTab::Text_C_Change);
+    connect(Cmd_Sel, &QPushButton::clicked, this, &PublishTab::Cmd_Sel_Click);
+    connect(Cmd_Publish, &QPushButton::clicked, this, &PublishTab::Cmd_Publish_Click);
+}
+
+void PublishTab::Text_C_Change() {
+    // Code units, as the box's own limit counts them.
+    Label_remind->setText(Publish::charactersLeftCaption(int(Text_C->toPlainText().size())));
+}
+
+void PublishTab::Cmd_Sel_Click() {
+    // After the first choice the setting holds a file: the chooser opens in
+    // its folder with that file selected.
+    const QString initialDir = Module_ini::ReadIniValue(
+        QStringLiteral("Quillo"), QStringLiteral("customPicPATH"), m_ctx.programFolder);
+    const QString path = Cmd.ask(Publish::PictureDialogTitle.toString(),
+                                 Publish::PictureDialogFilter.toString(), initialDir);
+    if (path.isEmpty()) return;  // cancelled: boxes, preview and setting stay
+    Module_ini::WriteIniValue(QStringLiteral("Quillo"), QStringLiteral("customPicPATH"), path);
+    Text_PicLocation->setText(path);
+    Text_PicType->setText(Publish::pictureTypeOf(path));
+    Web->navigate(path);
+}
+
+void PublishTab::Cmd_Publish_Click() {
+    const bool withPicture = Check_pic->isChecked();
+    const QString picLocation = Text_PicLocation->text();
+    if (withPicture) {
+        // Refused before anything goes out; the message names the file.
+        try {
+            Publish::checkPictureReadable(picLocation);
+        } catch (const PictureFileError& error) {
+            m_ctx.messages.show(error.message(), MessageSink::Icon::Warning);
+            return;
+        }
+    }
+    RequestGuard::run(m_ctx.messages, [&] {
+        Text_R->setPlainText(Publish::publish(m_ctx.quillo, withPicture, Text_PicType->text(),
+                                              picLocation, Text_C->toPlainText()));
+    });
+}

@@ -46,5 +46,9 @@ private:
     void createControls();
     void connectHandlers();
 
+    void Text_C_Change();
+    void Cmd_Sel_Click();
+    void Cmd_Publish_Click();
+
     TabContext& m_ctx;
 };

@@ -7,11 +7,11 @@
 // line with fewer than five fields. message() is for a person and names the
 // file or the line.
 class CatalogueError : public std::runtime_error {
-  public:
+public:
     explicit CatalogueError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message) {}
     QString message() const { return m_message; }
 
-  private:
+private:
     QString m_message;
 };

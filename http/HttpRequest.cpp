@@ -182,6 +182,8 @@ void HttpRequest::Impl::perform(const QByteArray* payload) {
             curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.toUtf8().constData());
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, data.constData());
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
+        // Large bodies (pictures) go out in big writes; the 64 KiB default halves the send rate.
+        if (data.size() > (1 << 20)) curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 2L << 20);
         // curl would add a form Content-Type of its own; only what the caller set goes out.
         if (!hasContentType) headerList.append("Content-Type:");
     }

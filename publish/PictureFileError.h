@@ -6,13 +6,13 @@
 // The picture to publish is missing or cannot be read; nothing was sent.
 // message() is for a person and names the file.
 class PictureFileError : public std::runtime_error {
-  public:
+public:
     PictureFileError(const QString& path, const QString& message)
         : std::runtime_error(message.toStdString()), m_path(path), m_message(message) {}
     QString path() const { return m_path; }
     QString message() const { return m_message; }
 
-  private:
+private:
     QString m_path;
     QString m_message;
 };

@@ -5,9 +5,9 @@
 #include <limits>
 #include <map>
 
+#include "sandbox/ApiErrors.h"
 #include "sandbox/ApiJson.h"
 #include "sandbox/PictureType.h"
-#include "sandbox/SandboxErrors.h"
 #include "sandbox/SandboxUser.h"
 
 namespace {
@@ -16,22 +16,10 @@ constexpr qsizetype kMaxTextLength = 140;  // UTF-16 code units
 constexpr size_t kMaxPictureBytes = 20u * 1024 * 1024;
 constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
 
-ApiError badParameter(const std::string& name) {
-    return ApiError(400, "param error, see doc for more info.", 10017,
-                    "参数" + name + "的值不合法");
-}
-
-ApiError missingParameter(const std::string& name) {
-    return ApiError(400, "miss required parameter (" + name + "), see doc for more info.", 10016,
-                    "缺少必选参数" + name);
-}
-
 QString text(const ApiCall& call, const std::string& name) {
     const QString value = call.input.fields.text(name);
-    if (value.isEmpty()) throw ApiError(400, "content is null!", 20008, "内容为空：" + name);
-    if (value.size() > kMaxTextLength)
-        throw ApiError(400, "text too long, please input text less than 140 characters!", 20012,
-                       "内容超过140个字：" + name);
+    if (value.isEmpty()) throw ApiErrors::textEmpty(name);
+    if (value.size() > kMaxTextLength) throw ApiErrors::textTooLong(name);
     return value;
 }
 
@@ -42,13 +30,13 @@ qint64 number(const ApiCall& call, const std::string& name, qint64 low, qint64 h
     const QString value = call.input.fields.text(name);
     if (value.isEmpty()) {
         if (fallback) return *fallback;
-        throw missingParameter(name);
+        throw ApiErrors::missingParameter(name);
     }
     bool ok = false;
     const qint64 n = value.toLongLong(&ok);
     const bool digitsOnly =
         std::all_of(value.begin(), value.end(), [](QChar c) { return c >= '0' && c <= '9'; });
-    if (!ok || !digitsOnly || n < low || n > high) throw badParameter(name);
+    if (!ok || !digitsOnly || n < low || n > high) throw ApiErrors::invalidParameter(name);
     return n;
 }
 
@@ -60,20 +48,17 @@ int pageSize(const ApiCall& call) { return static_cast<int>(number(call, "count"
 Picture uploadedPicture(const ApiCall& call) {
     for (const MultipartPart& part : call.input.files) {
         if (part.name != "pic") continue;
-        if (part.content.empty()) throw ApiError(400, "pic is empty", 20007, "图片为空");
-        if (part.content.size() > kMaxPictureBytes)
-            throw ApiError(400, "image size too large", 20006, "图片大小超过20M");
+        if (part.content.empty()) throw ApiErrors::pictureEmpty();
+        if (part.content.size() > kMaxPictureBytes) throw ApiErrors::pictureTooLarge();
         return Picture{{},
                        PictureType::guess(part.content, *part.filename),
                        std::make_shared<const std::string>(part.content)};
     }
-    throw missingParameter("pic");
+    throw ApiErrors::missingParameter("pic");
 }
 
 QJsonObject userOf(const ApiCall& call, const std::string& uid) {
-    size_t total = 0;
-    call.context.statuses.timeline(1, 1, &total);
-    return ApiJson::user(uid, static_cast<qint64>(total));
+    return ApiJson::user(uid, static_cast<qint64>(call.context.statuses.statusCount()));
 }
 
 QJsonObject statusJson(const ApiCall& call, const Status& status) {
@@ -82,7 +67,7 @@ QJsonObject statusJson(const ApiCall& call, const Status& status) {
 
 Status existingStatus(const ApiCall& call, qint64 id) {
     const auto status = call.context.statuses.status(id);
-    if (!status) throw ApiError(404, "target weibo does not exist!", 20101, "微博不存在");
+    if (!status) throw ApiErrors::statusNotFound();
     return *status;
 }
 
@@ -123,8 +108,7 @@ QJsonObject destroy(const ApiCall& call) {
 
 QJsonObject userShow(const ApiCall& call) {
     const qint64 uid = number(call, "uid", 1, kMaxId);
-    if (QString::number(uid).toStdString() != SandboxUser::kUid)
-        throw ApiError(404, "User does not exists!", 20003, "用户不存在");
+    if (QString::number(uid).toStdString() != SandboxUser::kUid) throw ApiErrors::userNotFound();
     return userOf(call, SandboxUser::kUid);
 }
 

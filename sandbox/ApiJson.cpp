@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QTimeZone>
 
 #include "sandbox/SandboxUser.h"
@@ -28,23 +27,14 @@ std::string token(const TokenGrant& grant) {
 }
 
 QString date(qint64 secondsSinceEpoch) {
-    const QDateTime when =
-        QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, QTimeZone::systemTimeZone());
-    const int offset = when.offsetFromUtc() / 60;
-    const QString zone = QStringLiteral("%1%2%3")
-                             .arg(offset < 0 ? '-' : '+')
-                             .arg(std::abs(offset) / 60, 2, 10, QChar('0'))
-                             .arg(std::abs(offset) % 60, 2, 10, QChar('0'));
-    const QLocale c = QLocale::c();
-    return c.toString(when, QStringLiteral("ddd MMM dd HH:mm:ss ")) + zone +
-           c.toString(when, QStringLiteral(" yyyy"));
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, QTimeZone::systemTimeZone())
+        .toString(Qt::ISODate);
 }
 
 QJsonObject user(const std::string& uid, qint64 statusesCount) {
     return {{"id", QString::fromStdString(uid).toLongLong()},
             {"idstr", QString::fromStdString(uid)},
-            {"screen_name", QString::fromUtf8(SandboxUser::kScreenName)},
-            {"name", QString::fromUtf8(SandboxUser::kScreenName)},
+            {"name", QString::fromUtf8(SandboxUser::kName)},
             {"description", QStringLiteral("Quillo 沙盒的测试账号")},
             {"statuses_count", statusesCount},
             {"created_at", date(SandboxUser::kCreatedAt)}};
@@ -60,7 +50,6 @@ QJsonObject status(const Status& status, const std::string& rootUrl, const QJson
                        {"created_at", date(status.createdAt)},
                        {"text", status.text},
                        {"comments_count", status.commentsCount},
-                       {"reposts_count", 0},
                        {"user", user}};
     if (!status.pictureId.empty()) {
         object.insert("pic_id", QString::fromStdString(status.pictureId));

@@ -16,7 +16,7 @@ std::string text(const QJsonObject& object);
 std::string error(const ApiError& error, const std::string& requestPath);
 std::string token(const TokenGrant& grant);
 
-// createdAt as the platform writes dates: "Tue May 31 17:46:55 +0800 2011".
+// A moment in ISO 8601 with the local offset: "2024-05-31T17:46:55+08:00".
 QString date(qint64 secondsSinceEpoch);
 
 QJsonObject user(const std::string& uid, qint64 statusesCount);

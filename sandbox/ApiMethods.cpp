@@ -3,107 +3,106 @@
 namespace {
 
 const ApiParam kStatus{"status", true, "string",
-                       "要发布的微博文本内容，做URLencode（UTF-8），内容不超过140个字。"};
+                       "Quillo的文字，UTF-8，可做%XX转义；不能为空，最多140个字（按UTF-16计）。"};
 const ApiParam kPic{"pic", true, "binary",
-                    "要上传的图片，以multipart/form-data的文件部分提交，大小不超过20M；"
-                    "支持JPEG、GIF、PNG、WEBP、BMP格式。"};
-const ApiParam kCount{"count", false, "int", "单页返回的记录条数，取值1到100，默认为20。"};
-const ApiParam kPage{"page", false, "int", "返回结果的页码，从1开始，默认为1。"};
+                    "图片文件，作为multipart/form-data的文件部分提交；不能为空，最大20M。"};
+const ApiParam kCount{"count", false, "int", "每页条数，1到100，缺省为20。"};
+const ApiParam kPage{"page", false, "int", "页码，从1开始，缺省为1。"};
 
 const std::vector<ApiField> kStatusFields = {
-    {"created_at", "string", "微博创建时间"},
-    {"id", "int64", "微博ID"},
-    {"idstr", "string", "字符串型的微博ID"},
-    {"text", "string", "微博信息内容"},
-    {"pic_id", "string", "配图的ID，微博带图片时返回"},
-    {"original_pic", "string", "原始图片地址，微博带图片时返回"},
-    {"comments_count", "int", "评论数"},
-    {"reposts_count", "int", "转发数"},
-    {"user", "object", "微博作者的用户信息字段"},
+    {"id", "int64", "这条Quillo的编号（64位整数）"},
+    {"idstr", "string", "同一编号的文字形式"},
+    {"created_at", "string", "发布时间"},
+    {"text", "string", "文字内容，与发布时一字不差"},
+    {"pic_id", "string", "所带图片的编号，没有图片时不出现"},
+    {"original_pic", "string", "所带图片的地址，没有图片时不出现"},
+    {"comments_count", "int", "评论条数"},
+    {"user", "object", "作者，字段同users/show"},
 };
 
 const std::vector<ApiField> kUserFields = {
-    {"id", "int64", "用户UID"},
-    {"idstr", "string", "字符串型的用户UID"},
-    {"screen_name", "string", "用户昵称"},
-    {"name", "string", "友好显示名称"},
-    {"description", "string", "用户个人描述"},
-    {"statuses_count", "int", "微博数"},
-    {"created_at", "string", "用户创建（注册）时间"},
+    {"id", "int64", "用户编号"},
+    {"idstr", "string", "同一编号的文字形式"},
+    {"name", "string", "显示名"},
+    {"description", "string", "简介"},
+    {"statuses_count", "int", "发布过的Quillo条数"},
+    {"created_at", "string", "注册时间"},
 };
 
 const std::vector<ApiField> kCommentFields = {
-    {"created_at", "string", "评论创建时间"},     {"id", "int64", "评论的ID"},
-    {"idstr", "string", "字符串型的评论ID"},      {"text", "string", "评论的内容"},
-    {"user", "object", "评论作者的用户信息字段"}, {"status", "object", "评论的微博信息字段"},
+    {"id", "int64", "评论编号"},
+    {"idstr", "string", "同一编号的文字形式"},
+    {"created_at", "string", "评论时间"},
+    {"text", "string", "评论内容"},
+    {"user", "object", "评论者，字段同users/show"},
+    {"status", "object", "被评论的Quillo，字段同t/show"},
 };
 
 std::vector<ApiMethod> buildMethods() {
     return {
-        {"发布一条新微博",
+        {"发布一条Quillo",
          "t/add",
          SubmitMethod::Post,
-         "发布一条新微博。参数以表单编码（application/x-www-form-urlencoded）提交；"
-         "名称不是本接口参数的片段会以“&”并回前一个参数的值，因此只编码非ASCII字符的客户端"
-         "发出的“a&b”也能原样发布。",
+         "发布一条只有文字的Quillo，参数以表单编码提交。名称不是本接口参数的片段会以“&”接回前一个"
+         "参数的值，所以只转义非ASCII字符的客户端发出的“a&b”也原样发布。",
          {kStatus,
-          {"pic_id", false, "string", "用t/upload_pic上传的图片的pic_id，微博将带上该图片。"}},
+          {"pic_id", false, "string",
+           "先用t/upload_pic上传的图片编号；给出时这条Quillo带上该图片。"}},
          kStatusFields},
-        {"发布一条带图片的微博",
+        {"发布一条带图片的Quillo",
          "t/add_pic",
          SubmitMethod::PostMultipart,
-         "上传图片并发布一条新微博。请求以multipart/form-data编码提交，图片为文件部分pic，"
-         "内容为文本部分status。",
+         "上传一张图片并发布一条带它的Quillo。请求体为multipart/form-data：文件部分pic，文字部分"
+         "status。",
          {kStatus, kPic},
          kStatusFields},
-        {"上传图片",
+        {"上传一张图片",
          "t/upload_pic",
          SubmitMethod::PostMultipart,
-         "只上传一张图片，返回的pic_id可在发布微博（t/add）时使用。请求以multipart/"
-         "form-data编码提交。",
+         "只上传图片，不发布；得到的pic_id可交给t/add。请求体为multipart/form-data。",
          {kPic},
-         {{"pic_id", "string", "图片的ID"},
-          {"original_pic", "string", "原始图片地址"},
-          {"size", "int", "图片的字节数"}}},
-        {"获取当前用户及所关注用户的最新微博",
+         {{"pic_id", "string", "图片编号"},
+          {"original_pic", "string", "图片地址"},
+          {"size", "int", "图片字节数"}}},
+        {"读取首页时间线",
          "t/home_timeline",
          SubmitMethod::Get,
-         "获取当前登录用户及其所关注用户的最新微博，按发布时间从新到旧排列。",
+         "按发布先后倒序（最新的在前）分页列出Quillo。",
          {kCount, kPage},
-         {{"statuses", "object array", "微博列表，每条的字段同t/show的返回"},
-          {"total_number", "int", "微博总数"}}},
-        {"根据ID获取单条微博",
+         {{"statuses", "object array", "本页的Quillo，字段同t/show"},
+          {"total_number", "int", "全部条数"}}},
+        {"读取一条Quillo",
          "t/show",
          SubmitMethod::Get,
-         "根据微博ID获取单条微博内容。",
-         {{"id", true, "int64", "需要获取的微博ID。"}},
+         "按编号读取一条Quillo。",
+         {{"id", true, "int64", "Quillo的编号。"}},
          kStatusFields},
-        {"删除一条微博",
+        {"删除一条Quillo",
          "t/destroy",
          SubmitMethod::Post,
-         "根据微博ID删除当前用户的一条微博及其评论，返回被删除的微博。",
-         {{"id", true, "int64", "需要删除的微博ID。"}},
+         "按编号删除自己的一条Quillo和它的评论，返回被删的那条。",
+         {{"id", true, "int64", "要删除的Quillo的编号。"}},
          kStatusFields},
-        {"根据用户ID获取用户信息",
+        {"读取用户资料",
          "users/show",
          SubmitMethod::Get,
-         "根据用户ID获取用户信息。",
-         {{"uid", true, "int64", "需要查询的用户ID。"}},
+         "按用户编号读取用户资料。",
+         {{"uid", true, "int64", "用户编号，即令牌接口返回的uid。"}},
          kUserFields},
-        {"评论一条微博",
+        {"评论一条Quillo",
          "comments/create",
          SubmitMethod::Post,
-         "对一条微博进行评论。参数的读法同t/add。",
-         {{"id", true, "int64", "需要评论的微博ID。"},
-          {"comment", true, "string", "评论内容，做URLencode（UTF-8），内容不超过140个字。"}},
+         "给一条Quillo写评论；参数的读法同t/add。",
+         {{"id", true, "int64", "被评论的Quillo的编号。"},
+          {"comment", true, "string", "评论内容，UTF-8；不能为空，最多140个字（按UTF-16计）。"}},
          kCommentFields},
-        {"获取某条微博的评论列表",
+        {"读取一条Quillo的评论",
          "comments/show",
          SubmitMethod::Get,
-         "根据微博ID返回该微博的评论列表，按评论时间从新到旧排列。",
-         {{"id", true, "int64", "需要查询的微博ID。"}, kCount, kPage},
-         {{"comments", "object array", "评论列表，每条的字段同comments/create的返回"},
-          {"total_number", "int", "评论总数"}}},
+         "按评论先后倒序分页列出一条Quillo的评论。",
+         {{"id", true, "int64", "Quillo的编号。"}, kCount, kPage},
+         {{"comments", "object array", "本页的评论，字段同comments/create"},
+          {"total_number", "int", "全部条数"}}},
     };
 }
 

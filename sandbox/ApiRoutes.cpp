@@ -1,6 +1,7 @@
 #include "sandbox/ApiRoutes.h"
 
 #include "sandbox/ApiCalls.h"
+#include "sandbox/ApiErrors.h"
 #include "sandbox/ApiJson.h"
 #include "sandbox/ApiMethods.h"
 #include "sandbox/Replies.h"
@@ -19,8 +20,7 @@ std::string withoutJsonSuffix(std::string path) {
 void checkHttpMethod(const ApiMethod& method, const httplib::Request& req) {
     const bool wantsGet = method.submit == SubmitMethod::Get;
     if ((req.method == "GET") != wantsGet)
-        throw ApiError(405, "HTTP method is not suported for this request!", 10021,
-                       "请使用" + std::string(wantsGet ? "GET" : "POST") + "方式请求");
+        throw ApiErrors::methodNotAllowed(wantsGet ? "GET" : "POST");
 }
 
 std::string authenticate(const SandboxContext& context, const httplib::Request& req,
@@ -30,9 +30,9 @@ std::string authenticate(const SandboxContext& context, const httplib::Request& 
         token = given->toStdString();
     else
         token = RequestInput::authorizationToken(req);
-    if (!token) throw ApiError(401, "auth failed!", 21301, "缺少access_token，请先授权");
+    if (!token) throw ApiErrors::missingToken();
     const auto uid = context.auth.uidForToken(*token);
-    if (!uid) throw ApiError(401, "invalid_access_token", 21332, "access_token无效或已过期");
+    if (!uid) throw ApiErrors::invalidToken();
     return *uid;
 }
 
@@ -40,13 +40,13 @@ void callMethod(SandboxContext& context, const httplib::Request& req, httplib::R
     try {
         const ApiMethod* method = findApiMethod(withoutJsonSuffix(req.matches[1]));
         const ApiHandler handler = method ? apiHandler(method->path) : ApiHandler();
-        if (!handler) throw ApiError(404, "request api not found!", 10020, "接口不存在");
+        if (!handler) throw ApiErrors::notFound();
         checkHttpMethod(*method, req);
         RequestInput::ApiInput input;
         try {
             input = RequestInput::read(req, method->knownNames());
         } catch (const std::exception& e) {  // FormError, MultipartError
-            throw ApiError(400, "bad request", 10008, e.what());
+            throw ApiErrors::badRequest(e.what());
         }
         const ApiCall call{context, input, authenticate(context, req, input)};
         Replies::json(res, 200, ApiJson::text(handler(call)));
@@ -58,9 +58,7 @@ void callMethod(SandboxContext& context, const httplib::Request& req, httplib::R
 void servePicture(const SandboxContext& context, const httplib::Request& req,
                   httplib::Response& res) {
     const auto picture = context.statuses.picture(req.matches[1]);
-    if (!picture)
-        return Replies::error(res, ApiError(404, "picture not found", 20017, "图片不存在"),
-                              req.path);
+    if (!picture) return Replies::error(res, ApiErrors::pictureNotFound(), req.path);
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Cache-Control", "public, max-age=86400");
     res.set_content(*picture->bytes, picture->contentType.c_str());

@@ -1,13 +1,7 @@
 #include "sandbox/AuthRegistry.h"
 
+#include "sandbox/ApiErrors.h"
 #include "sandbox/RandomText.h"
-#include "sandbox/SandboxErrors.h"
-
-namespace {
-
-ApiError invalidGrant(const std::string& why) { return ApiError(400, "invalid_grant", 21325, why); }
-
-}  // namespace
 
 AuthRegistry::AuthRegistry(SandboxConfig config, std::string uid, SandboxClock clock)
     : m_config(std::move(config)), m_uid(std::move(uid)), m_clock(std::move(clock)) {}
@@ -41,27 +35,25 @@ std::string AuthRegistry::issueCode(const std::string& clientId, const std::stri
 }
 
 void AuthRegistry::checkClient(const TokenRequest& request) const {
-    if (!isRegisteredClient(request.clientId))
-        throw ApiError(401, "invalid_client", 21324, "client_id不存在");
+    if (!isRegisteredClient(request.clientId)) throw ApiErrors::invalidClient("client_id不存在");
     if (!RandomText::sameSecret(request.clientSecret, m_config.appSecret))
-        throw ApiError(401, "invalid_client", 21324, "client_secret错误");
+        throw ApiErrors::invalidClient("client_secret错误");
     if (!isRegisteredRedirect(request.redirectUri))
-        throw ApiError(400, "redirect_uri_mismatch", 21322,
-                       "redirect_uri与应用登记的回调地址不一致");
+        throw ApiErrors::redirectMismatch("redirect_uri与应用登记的回调地址不一致");
 }
 
 AuthRegistry::CodeEntry& AuthRegistry::codeFor(const TokenRequest& request) {
     const auto it = m_codes.find(request.code);
     if (it == m_codes.end() || it->second.clientId != request.clientId)
-        throw invalidGrant("code不存在或已失效");
+        throw ApiErrors::invalidGrant("code不存在或已失效");
     if (it->second.redirectUri != request.redirectUri)
-        throw ApiError(400, "redirect_uri_mismatch", 21322, "redirect_uri与获取code时的不一致");
+        throw ApiErrors::redirectMismatch("redirect_uri与获取code时的不一致");
     return it->second;
 }
 
 TokenGrant AuthRegistry::newToken(CodeEntry& entry, qint64 now) {
     std::string token;
-    do token = "2.00" + RandomText::alphanumeric(28);
+    do token = RandomText::alphanumeric(kTokenLength);
     while (m_tokens.count(token));
     m_tokens[token] = TokenEntry{m_uid, now + kTokenLifetime};
     entry.token = token;
@@ -72,11 +64,11 @@ TokenGrant AuthRegistry::exchangeCode(const TokenRequest& request) {
     std::lock_guard lock(m_mutex);
     checkClient(request);
     CodeEntry& entry = codeFor(request);
-    if (entry.exchanged) throw invalidGrant("code已被使用过");
+    if (entry.exchanged) throw ApiErrors::invalidGrant("code已被使用过");
     const qint64 now = m_clock();
     if (now - entry.issuedAt > kCodeLifetime) {
         m_codes.erase(request.code);
-        throw invalidGrant("code已过期");
+        throw ApiErrors::invalidGrant("code已过期");
     }
     // Make room first, so that the grant made below is never the one dropped.
     while (count(true) >= kMaxGrants) dropOldest(true);
@@ -88,7 +80,7 @@ TokenGrant AuthRegistry::refresh(const TokenRequest& request) {
     std::lock_guard lock(m_mutex);
     checkClient(request);
     CodeEntry& entry = codeFor(request);
-    if (!entry.exchanged) throw invalidGrant("该code尚未换取过access_token");
+    if (!entry.exchanged) throw ApiErrors::invalidGrant("该code尚未换取过access_token");
     m_tokens.erase(entry.token);
     return newToken(entry, m_clock());
 }

@@ -32,6 +32,7 @@ public:
     static constexpr size_t kMaxPendingCodes = 1000;
     static constexpr size_t kMaxGrants = 1000;
     static constexpr int kCodeLength = 32;
+    static constexpr int kTokenLength = 40;
 
     AuthRegistry(SandboxConfig config, std::string uid, SandboxClock clock);
 

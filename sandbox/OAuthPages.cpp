@@ -11,7 +11,7 @@ std::string login(const std::string& clientId, const std::string& redirectUri,
     std::vector<std::string> body = {
         "<h1>Quillo 开放平台</h1>",
         "<p>应用（App Key " + escape(clientId) + "）请求访问你的Quillo账号。" +
-            "授权后，它可以读取你的微博和资料，并以你的名义发布微博和评论。</p>",
+            "授权后，它可以读取你的Quillo和资料，并以你的名义发布Quillo和评论。</p>",
     };
     if (!message.empty())
         body.push_back("<p class=\"error\" style=\"color:#c00\">" + escape(message) + "</p>");

@@ -1,5 +1,6 @@
 #include "sandbox/OAuthRoutes.h"
 
+#include "sandbox/ApiErrors.h"
 #include "sandbox/ApiJson.h"
 #include "sandbox/FormParser.h"
 #include "sandbox/OAuthPages.h"
@@ -73,8 +74,7 @@ TokenRequest tokenRequest(const FormFields& fields) {
                                                            {"code", &request.code}};
     for (const auto& [name, target] : wanted) {
         *target = field(fields, name);
-        if (target->empty())
-            throw ApiError(400, "invalid_request", 21323, std::string("缺少参数") + name);
+        if (target->empty()) throw ApiErrors::invalidRequest(std::string("缺少参数") + name);
     }
     return request;
 }
@@ -84,19 +84,19 @@ void issueToken(SandboxContext& context, const httplib::Request& req, httplib::R
         FormFields fields = FormParser::parseApiForm(RequestInput::rawQuery(req), kTokenNames);
         if (!req.body.empty()) fields.merge(FormParser::parseApiForm(req.body, kTokenNames));
         const std::string grantType = field(fields, "grant_type");
-        if (grantType.empty()) throw ApiError(400, "invalid_request", 21323, "缺少参数grant_type");
+        if (grantType.empty()) throw ApiErrors::invalidRequest("缺少参数grant_type");
         TokenGrant grant;
         if (grantType == "authorization_code") {
             grant = context.auth.exchangeCode(tokenRequest(fields));
         } else if (grantType == "refresh_token") {
             grant = context.auth.refresh(tokenRequest(fields));
         } else {
-            throw ApiError(400, "unsupported_grant_type", 21328, "不支持的grant_type");
+            throw ApiErrors::unsupportedGrant();
         }
         res.set_header("Pragma", "no-cache");
         Replies::json(res, 200, ApiJson::token(grant));
     } catch (const FormError& e) {
-        Replies::error(res, ApiError(400, "invalid_request", 21323, e.what()), req.path);
+        Replies::error(res, ApiErrors::invalidRequest(e.what()), req.path);
     } catch (const ApiError& e) {
         Replies::error(res, e, req.path);
     }
@@ -118,8 +118,7 @@ void installOAuthRoutes(httplib::Server& server, SandboxContext& context) {
                     issueToken(context, req, res);
                 });
     server.Get("/oauth2/access_token", [](const httplib::Request& req, httplib::Response& res) {
-        Replies::error(res, ApiError(405, "invalid_request", 21323, "请使用POST方式请求"),
-                       req.path);
+        Replies::error(res, ApiErrors::methodNotAllowed("POST"), req.path);
     });
     server.Get("/oauth2/default.html", [](const httplib::Request&, httplib::Response& res) {
         Replies::html(res, 200, OAuthPages::done());

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "sandbox/ApiErrors.h"
 #include "sandbox/ApiRoutes.h"
 #include "sandbox/HtmlText.h"
 #include "sandbox/OAuthPages.h"
@@ -27,15 +28,15 @@ std::string printable(const std::string& text) {
 ApiError libraryRefusal(int status) {
     switch (status) {
         case 413:
-            return ApiError(413, "request entity too large", 10013, "请求体超过25M");
+            return ApiErrors::payloadTooLarge();
         case 414:
-            return ApiError(414, "request uri too long", 10014, "请求地址过长");
+            return ApiErrors::uriTooLong();
         case 404:
-            return ApiError(404, "request api not found!", 10020, "地址不存在");
+            return ApiErrors::notFound();
         case 500:
-            return ApiError(500, "system error", 10001, "系统错误");
+            return ApiErrors::serverError();
         default:
-            return ApiError(status, "bad request", 10008, "请求格式错误");
+            return ApiError(status, "bad_request", ApiErrors::kBadRequest, "请求格式错误");
     }
 }
 
@@ -55,7 +56,14 @@ SandboxServer::SandboxServer(SandboxConfig config, SandboxClock clock)
     m_http.set_payload_max_length(kMaxBodyBytes);
     m_http.set_read_timeout(10, 0);
     m_http.set_write_timeout(10, 0);
-    m_http.set_keep_alive_timeout(5);
+    // stop() waits for idle keep-alive connections to lapse: keep that wait short.
+    m_http.set_keep_alive_timeout(1);
+    // The library's default adds SO_REUSEPORT, with which a second server binds
+    // a port already in use and takes half its connections. Plain reuse only.
+    m_http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     installRoutes();
 }
 

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
+#include "sandbox/ApiErrors.h"
 #include "sandbox/RandomText.h"
-#include "sandbox/SandboxErrors.h"
 
 namespace {
 
 // Ids of the size the platform uses: beyond 32 bits, so readers must keep 64.
 constexpr qint64 kFirstId = 4700000000000001;
-
-ApiError notFound() { return ApiError(404, "target weibo does not exist!", 20101, "微博不存在"); }
-
-ApiError storeFull() { return ApiError(507, "storage is full", 20200, "沙盒存储已满，请重启沙盒"); }
 
 template <typename T>
 std::vector<T> pageOf(const std::vector<T>& newestFirst, int page, int count) {
@@ -29,7 +25,7 @@ StatusStore::StatusStore(SandboxClock clock) : m_clock(std::move(clock)), m_next
 
 void StatusStore::checkPictureRoom(size_t bytes) const {
     if (m_pictures.size() >= kMaxPictures || m_pictureBytes + bytes > kMaxPictureBytes)
-        throw storeFull();
+        throw ApiErrors::storageFull();
 }
 
 Picture StatusStore::addPicture(std::shared_ptr<const std::string> bytes, std::string contentType) {
@@ -48,9 +44,9 @@ Status StatusStore::addStatus(const std::string& uid, const QString& text,
                               std::optional<Picture> newPicture,
                               const std::string& existingPictureId) {
     std::lock_guard lock(m_mutex);
-    if (m_statuses.size() >= kMaxStatuses) throw storeFull();
+    if (m_statuses.size() >= kMaxStatuses) throw ApiErrors::storageFull();
     if (!existingPictureId.empty() && !m_pictures.count(existingPictureId))
-        throw ApiError(400, "picture does not exist", 20017, "pic_id对应的图片不存在");
+        throw ApiErrors::unknownPictureId();
     Status status{m_nextId, text, m_clock(), uid, existingPictureId, 0};
     if (newPicture) {
         checkPictureRoom(newPicture->bytes->size());
@@ -79,6 +75,11 @@ std::optional<Status> StatusStore::status(qint64 id) const {
     return it->second;
 }
 
+size_t StatusStore::statusCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_statuses.size();
+}
+
 std::vector<Status> StatusStore::timeline(int page, int count, size_t* total) const {
     std::lock_guard lock(m_mutex);
     std::vector<Status> all;
@@ -90,15 +91,14 @@ std::vector<Status> StatusStore::timeline(int page, int count, size_t* total) co
 
 Status& StatusStore::existing(qint64 id) {
     const auto it = m_statuses.find(id);
-    if (it == m_statuses.end()) throw notFound();
+    if (it == m_statuses.end()) throw ApiErrors::statusNotFound();
     return it->second;
 }
 
 Status StatusStore::destroy(qint64 id, const std::string& uid) {
     std::lock_guard lock(m_mutex);
     const Status status = existing(id);
-    if (status.uid != uid)
-        throw ApiError(403, "permission denied", 20102, "不能删除其他用户的微博");
+    if (status.uid != uid) throw ApiErrors::notYourStatus();
     std::erase_if(m_comments, [&](const auto& item) { return item.second.statusId == id; });
     m_statuses.erase(id);
     return status;
@@ -107,7 +107,7 @@ Status StatusStore::destroy(qint64 id, const std::string& uid) {
 Comment StatusStore::addComment(qint64 statusId, const std::string& uid, const QString& text) {
     std::lock_guard lock(m_mutex);
     Status& status = existing(statusId);
-    if (m_comments.size() >= kMaxComments) throw storeFull();
+    if (m_comments.size() >= kMaxComments) throw ApiErrors::storageFull();
     const Comment comment{m_nextId++, text, m_clock(), uid, statusId};
     m_comments[comment.id] = comment;
     ++status.commentsCount;
@@ -117,7 +117,7 @@ Comment StatusStore::addComment(qint64 statusId, const std::string& uid, const Q
 std::vector<Comment> StatusStore::comments(qint64 statusId, int page, int count,
                                            size_t* total) const {
     std::lock_guard lock(m_mutex);
-    if (!m_statuses.count(statusId)) throw notFound();
+    if (!m_statuses.count(statusId)) throw ApiErrors::statusNotFound();
     std::vector<Comment> all;
     for (auto it = m_comments.rbegin(); it != m_comments.rend(); ++it) {
         if (it->second.statusId == statusId) all.push_back(it->second);

@@ -53,6 +53,7 @@ public:
 
     std::optional<Picture> picture(const std::string& id) const;
     std::optional<Status> status(qint64 id) const;
+    size_t statusCount() const;
     // Newest first; page counts from 1.
     std::vector<Status> timeline(int page, int count, size_t* total) const;
     // Removes a status of uid and its comments; the picture stays reachable.

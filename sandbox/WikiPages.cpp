@@ -34,20 +34,20 @@ std::string method(const ApiMethod& method, const std::string& rootUrl) {
         "<h1>" + escape(method.path) + "</h1>",
         "<p>" + escape(method.displayName) + "</p>",
         "<p>" + escape(method.summary) + "</p>",
-        "<h2><span>URL</span></h2>",
+        "<h2><span>接口地址</span></h2>",
         "<p>" + escape(rootUrl + "/2/" + method.path + ".json") + "</p>",
-        "<h2><span>支持格式</span></h2>",
-        "<p>JSON</p>",
-        "<h2><span>HTTP请求方式</span></h2>",
+        "<h2><span>返回格式</span></h2>",
+        "<p>JSON（UTF-8）</p>",
+        "<h2><span>请求方式</span></h2>",
         "<p>" + escape(requestWay(method.submit)) + "</p>",
-        "<h2><span>是否需要登录</span></h2>",
-        "<p>是（access_token）</p>",
+        "<h2><span>授权要求</span></h2>",
+        "<p>需要access_token</p>",
         "<h2><span>请求参数</span></h2>",
         "<table class=\"parameters\">",
-        row({"参数", "必选", "类型及范围", "说明"}, "th"),
+        row({"名称", "必填", "类型", "含义"}, "th"),
         row({"access_token", "true", "string",
-             "采用OAuth授权方式为必填参数，OAuth授权后获得；可放在查询串、表单中，"
-             "或以请求头“Authorization: OAuth2 令牌”提交。"}),
+             "令牌接口发给的访问令牌；放在查询串或表单中，或以请求头“Authorization: OAuth2 "
+             "令牌”提交。"}),
     };
     for (const ApiParam& param : method.params)
         body.push_back(
@@ -55,11 +55,11 @@ std::string method(const ApiMethod& method, const std::string& rootUrl) {
     body.insert(body.end(),
                 {
                     "</table>",
-                    "<h2><span>注意事项</span></h2>",
+                    "<h2><span>参数的读法</span></h2>",
                     "<p>参数值以UTF-8编码；只解码“%XX”形式的转义，“+”和单独的“%”按原样保留。</p>",
                     "<h2><span>返回字段说明</span></h2>",
                     "<table class=\"fields\">",
-                    row({"返回值字段", "字段类型", "字段说明"}, "th"),
+                    row({"字段", "类型", "含义"}, "th"),
                 });
     for (const ApiField& field : method.fields)
         body.push_back(row({field.name, field.type, field.description}));

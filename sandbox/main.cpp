@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
 
     try {
         SandboxServer server(loadSandboxConfig(configPath));
-        server.setLog([](const std::string& line) { std::cerr << line << '\n'; });
+        server.setLog([](const std::string& line) { std::cerr << (line + '\n'); });
         const int bound = server.start(port);
         std::cout << "listening on http://127.0.0.1:" << bound << std::endl;
         int received = 0;

@@ -8,15 +8,16 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 port="${QUILLO_SANDBOX_PORT:-8460}"
 
-"$root/scripts/install-deps.sh"
-BUILD_DIR="$build" "$root/scripts/build.sh"
-bin="$build/bin"
-
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     echo "Port $port on 127.0.0.1 is already in use, so the sandbox cannot start." >&2
     echo "Stop what listens there, or choose another port: QUILLO_SANDBOX_PORT=8470 $0" >&2
     exit 1
 fi
+
+"$root/scripts/install-deps.sh"
+BUILD_DIR="$build" "$root/scripts/build.sh"
+bin="$build/bin"
+
 
 random_hex() { od -An -tx1 -N"$1" /dev/urandom | tr -d ' \n'; }
 random_digits() {

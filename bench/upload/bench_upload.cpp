@@ -191,6 +191,10 @@ int main(int argc, char** argv) {
             "%s: curl -F %.3f s, %.1f MiB | Postpic %.3f s, %.1f MiB | wall %.2fx curl (goal <= "
             "1.10) | RSS above baseline %.2fx file (goal <= 1.20)\n",
             tag.c_str(), median(cw), median(cr), median(pw), median(pr), wallRatio, rssRatio);
+        // Machine-readable, for scripts/bench.sh: ours, then the reference.
+        std::printf("RESULT postpic_wall_s_%s %.6f %.6f\n", tag.c_str(), median(pw), median(cw));
+        std::printf("RESULT postpic_rss_above_baseline_mib_%s %.3f %.3f\n", tag.c_str(),
+                    median(pr) - baseline, static_cast<double>(mb));
     }
     fs::remove_all(dir);
     return 0;

@@ -27,6 +27,7 @@ public:
         };
         m_server.Get("/stall", stall);
         m_server.Post("/stall", stall);
+        m_server.set_keep_alive_max_count(1);  // an idle pooled connection would delay stop()
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -12,7 +12,7 @@
 namespace {
 
 class CatalogueFileTest : public testing::Test {
-  protected:
+protected:
     QString write(const QByteArray& bytes) {
         const QString path = m_dir.filePath(QStringLiteral("quilloapi.txt"));
         QFile file(path);

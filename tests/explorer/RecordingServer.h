@@ -11,7 +11,7 @@
 // A platform stand-in on 127.0.0.1 (a free port): answers every GET and POST
 // with one canned body and keeps what arrived, so a test can check the wire.
 class RecordingServer {
-  public:
+public:
     struct Hit {
         std::string method;
         std::string target;  // path and query as sent
@@ -52,7 +52,7 @@ class RecordingServer {
         return m_hits;
     }
 
-  private:
+private:
     std::string m_answer;
     httplib::Server m_server;
     int m_port = 0;

@@ -12,7 +12,7 @@
 namespace {
 
 class PictureCheckTest : public testing::Test {
-  protected:
+protected:
     QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir.filePath(name);
         QFile file(path);

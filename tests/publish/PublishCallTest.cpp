@@ -14,7 +14,7 @@ namespace {
 const std::string kAnswer = "{\"id\":1,\"text\":\"已发布\"}";
 
 class PublishCallTest : public testing::Test {
-  protected:
+protected:
     PublishCallTest() : m_server(kAnswer) {
         m_client.c_baseUrl = QString::fromStdString(m_server.baseUrlTemplate());
         m_client.c_access_Token = QStringLiteral("tok123");

@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "SandboxFixture.h"
+#include "sandbox/ApiErrors.h"
 #include "sandbox/ApiMethods.h"
+#include "sandbox/SandboxErrors.h"
 
 namespace {
 
@@ -41,13 +43,13 @@ TEST_F(ApiMethods, EveryCatalogueMethodAnswersUnderBothNamesAndWantsAToken) {
                     : client().Post(target.c_str(), "", "application/x-www-form-urlencoded");
             ASSERT_TRUE(res);
             EXPECT_EQ(res->status, 401);
-            EXPECT_EQ(jsonOf(res).value("error_code").toInt(), 21301);
+            EXPECT_EQ(jsonOf(res).value("error_code").toInt(), ApiErrors::kMissingToken);
             EXPECT_EQ(jsonOf(res).value("request").toString().toStdString(), target);
         }
     }
     const auto unknown = get("t/nothing_here", m_token);
     EXPECT_EQ(unknown->status, 404);
-    EXPECT_EQ(jsonOf(unknown).value("error_code").toInt(), 10020);
+    EXPECT_EQ(jsonOf(unknown).value("error_code").toInt(), ApiErrors::kNotFound);
 }
 
 TEST_F(ApiMethods, WrongHttpMethodIsRefused) {
@@ -86,7 +88,7 @@ TEST_F(ApiMethods, ShowAndDestroy) {
     EXPECT_EQ(jsonOf(destroyed).value("text").toString(), QStringLiteral("to be removed"));
     const auto gone = get("t/show?id=" + std::to_string(id), m_token);
     EXPECT_EQ(gone->status, 404);
-    EXPECT_EQ(jsonOf(gone).value("error_code").toInt(), 20101);
+    EXPECT_EQ(jsonOf(gone).value("error_code").toInt(), ApiErrors::kStatusNotFound);
     EXPECT_EQ(postForm("t/destroy", "id=" + std::to_string(id), m_token)->status, 404);
     EXPECT_EQ(statusCount(m_token), 0);
 }
@@ -98,7 +100,7 @@ TEST_F(ApiMethods, UsersShow) {
     const QJsonObject user = jsonOf(me);
     EXPECT_EQ(user.value("id").toInteger(), 1000000001);
     EXPECT_EQ(user.value("idstr").toString(), QStringLiteral("1000000001"));
-    EXPECT_FALSE(user.value("screen_name").toString().isEmpty());
+    EXPECT_FALSE(user.value("name").toString().isEmpty());
     EXPECT_EQ(user.value("statuses_count").toInteger(), 1);
     EXPECT_EQ(get("users/show?uid=42", m_token)->status, 404);
     EXPECT_EQ(get("users/show", m_token)->status, 400);
@@ -152,6 +154,20 @@ TEST_F(ApiMethods, ConcurrentPublishersLoseNothing) {
     for (const auto& list : ids) unique.insert(list.begin(), list.end());
     EXPECT_EQ(unique.size(), static_cast<size_t>(kThreads * kEach));
     EXPECT_EQ(statusCount(m_token), kThreads * kEach);
+}
+
+}  // namespace
+
+namespace {
+
+// A second sandbox must not share a port that one already listens on.
+TEST(SandboxPort, BusyPortIsRefused) {
+    const SandboxConfig config{"1", "2", "http://127.0.0.1/cb", "a", "p"};
+    SandboxServer first(config);
+    const int port = first.start(0);
+    SandboxServer second(config);
+    EXPECT_THROW(second.bind(port), ListenError);
+    EXPECT_EQ(httplib::Client("127.0.0.1", port).Get("/wiki/")->status, 200);
 }
 
 }  // namespace

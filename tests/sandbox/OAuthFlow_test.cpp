@@ -1,7 +1,9 @@
 #include <QJsonObject>
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 #include "SandboxFixture.h"
+#include "sandbox/ApiErrors.h"
 #include "sandbox/AuthRegistry.h"
 
 namespace {
@@ -39,11 +41,13 @@ TEST_F(OAuthFlow, WholeFlowFromLoginPageToRefresh) {
     ASSERT_TRUE(granted);
     ASSERT_EQ(granted->status, 302);
     const std::string location = granted->get_header_value("Location");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(location, match, std::regex(R"((.*)\?code=([A-Za-z0-9]{32}))")))
-        << location;
-    EXPECT_EQ(match[1].str(), redirectUri());
-    const std::string code = match[2].str();
+    const std::string prefix = redirectUri() + "?code=";
+    ASSERT_EQ(location.rfind(prefix, 0), 0u) << location;
+    const std::string code = location.substr(prefix.size());
+    EXPECT_EQ(code.size(), 32u);
+    EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    })) << code;
 
     const auto done = client().Get(("/oauth2/default.html?code=" + code).c_str());
     ASSERT_TRUE(done);
@@ -73,7 +77,7 @@ TEST_F(OAuthFlow, WholeFlowFromLoginPageToRefresh) {
     const auto bad = get("t/home_timeline", token + "x");
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->status, 401);
-    EXPECT_EQ(jsonOf(bad).value("error_code").toInt(), 21332);
+    EXPECT_EQ(jsonOf(bad).value("error_code").toInt(), ApiErrors::kInvalidToken);
 
     // Refresh with the same code: a new token, and the old one retired.
     const auto refreshed = postEmpty(tokenTarget("refresh_token", code));
@@ -243,7 +247,7 @@ TEST_F(OAuthFlow, TokenInTheAuthorizationHeaderIsAccepted) {
     EXPECT_EQ(res->status, 200) << res->body;
     const auto missing = client().Get("/2/t/home_timeline.json");
     EXPECT_EQ(missing->status, 401);
-    EXPECT_EQ(jsonOf(missing).value("error_code").toInt(), 21301);
+    EXPECT_EQ(jsonOf(missing).value("error_code").toInt(), ApiErrors::kMissingToken);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <QJsonObject>
 
 #include "SandboxFixture.h"
+#include "sandbox/ApiErrors.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(Publish, StatusIdIsA64BitIntegerWithItsText) {
 
 TEST_F(Publish, AddPicWithTheUploadersBodyServesThePictureBack) {
     const std::string boundary = uploaderBoundary();
-    const QString text = QStringLiteral("带图片的微博 café a&b ") + kEmoji;
+    const QString text = QStringLiteral("带图片的Quillo café a&b ") + kEmoji;
     const std::string picture = pictureBytes();
     // The publish tab's order: the picture first, then the status.
     const std::string body =
@@ -151,27 +152,30 @@ TEST_F(Publish, RefusedStatusesChangeNothing) {
         bool multipart;
         int errorCode;
     } refused[] = {
-        {"empty status", "t/add", "status=", false, 20008},
-        {"no status", "t/add", "pic_id=", false, 20008},
-        {"141 characters", "t/add", "status=" + programEncode(units140 + "x"), false, 20012},
-        {"71 surrogate pairs", "t/add", "status=" + programEncode(pairs70 + kEmoji), false, 20012},
+        {"empty status", "t/add", "status=", false, ApiErrors::kTextEmpty},
+        {"no status", "t/add", "pic_id=", false, ApiErrors::kTextEmpty},
+        {"141 characters", "t/add", "status=" + programEncode(units140 + "x"), false,
+         ApiErrors::kTextTooLong},
+        {"71 surrogate pairs", "t/add", "status=" + programEncode(pairs70 + kEmoji), false,
+         ApiErrors::kTextTooLong},
         {"empty value as 0x00", "t/add_pic",
          uploaderBody(boundary, {{"pic", picture, "a.png", "image/x-png"}, {"status", "", "", ""}}),
-         true, 20008},
+         true, ApiErrors::kTextEmpty},
         {"no picture", "t/add_pic", uploaderBody(boundary, {{"status", "ok", "", ""}}), true,
-         10016},
+         ApiErrors::kMissingParameter},
         {"picture as text", "t/add_pic",
          uploaderBody(boundary, {{"pic", "not a file", "", ""}, {"status", "ok", "", ""}}), true,
-         10016},
+         ApiErrors::kMissingParameter},
         {"empty picture", "t/add_pic",
          uploaderBody(boundary, {{"pic", "", "a.png", "image/x-png"}, {"status", "ok", "", ""}}),
-         true, 20007},
+         true, ApiErrors::kPictureEmpty},
         {"picture over 20 MB", "t/add_pic",
          uploaderBody(boundary,
                       {{"pic", std::string(20 * 1024 * 1024 + 1, 'p'), "big.png", "image/x-png"},
                        {"status", "ok", "", ""}}),
-         true, 20006},
-        {"upload of nothing", "t/upload_pic", uploaderBody(boundary, {}), true, 10016},
+         true, ApiErrors::kPictureTooLarge},
+        {"upload of nothing", "t/upload_pic", uploaderBody(boundary, {}), true,
+         ApiErrors::kMissingParameter},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.label);

@@ -1,0 +1,187 @@
+// Start-up of the program's window (startup_quillo) against a minimal window
+// with one view (startup_reference), each launched as its own process, the two
+// taking turns: the time from launch to the "ready" line, then the PSS of the
+// process and all its children (the browser engine's processes) once settled.
+// Run it under a display (xvfb-run).
+//
+//   bench_startup [--runs=7] [--settle-ms=1000] [--quillo=PATH] [--reference=PATH]
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProcessTree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Sample {
+    double seconds = 0;
+    double pssMiB = 0;
+    int processes = 0;
+};
+
+std::string flagValue(int argc, char** argv, const char* name, const std::string& fallback) {
+    const std::string prefix = std::string("--") + name + "=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
+            return argv[i] + prefix.size();
+    return fallback;
+}
+
+bool groupAlive(pid_t group) { return ::kill(-group, 0) == 0; }
+
+// Waits for the process, then for the rest of its process group; whatever is
+// left after the grace period is killed (only the group we started).
+void reap(pid_t pid, std::chrono::seconds grace) {
+    const auto deadline = Clock::now() + grace;
+    bool exited = false;
+    while (Clock::now() < deadline) {
+        if (!exited && ::waitpid(pid, nullptr, WNOHANG) == pid) exited = true;
+        if (exited && !groupAlive(pid)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-pid, SIGKILL);
+    if (!exited) ::waitpid(pid, nullptr, 0);
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Sample launch(const std::string& program, const fs::path& log, int settleMs) {
+    int readyPipe[2], quitPipe[2];
+    if (::pipe2(readyPipe, O_CLOEXEC) != 0 || ::pipe2(quitPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::dup2(quitPipe[0], STDIN_FILENO);
+        ::dup2(readyPipe[1], STDOUT_FILENO);
+        const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) ::dup2(err, STDERR_FILENO);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        std::perror(program.c_str());
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);  // as the child does: no race on who goes first
+    ::close(readyPipe[1]);
+    ::close(quitPipe[0]);
+
+    std::string said;
+    pollfd fd{readyPipe[0], POLLIN, 0};
+    const auto deadline = start + std::chrono::seconds(60);
+    while (said.find('\n') == std::string::npos && Clock::now() < deadline) {
+        if (::poll(&fd, 1, 100) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = ::read(readyPipe[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    Sample sample;
+    sample.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool ready = said.rfind("ready\n", 0) == 0;
+    if (ready) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+        long kib = 0;
+        for (const pid_t p : ProcessTree::descendantsAndSelf(pid)) {
+            kib += ProcessTree::pssKiB(p);
+            ++sample.processes;
+        }
+        sample.pssMiB = kib / 1024.0;
+    }
+    ::close(quitPipe[1]);  // end of its standard input: it quits
+    ::close(readyPipe[0]);
+    reap(pid, std::chrono::seconds(15));
+    if (!ready) {
+        throw std::runtime_error(program + " did not get ready (said \"" + said + "\"):\n" +
+                                 readAll(log));
+    }
+    return sample;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return 0;
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Series {
+    std::vector<double> seconds, pss;
+    void add(const Sample& s) { seconds.push_back(s.seconds), pss.push_back(s.pssMiB); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path here = fs::path(argv[0]).parent_path();
+    const int runs = std::stoi(flagValue(argc, argv, "runs", "7"));
+    const int settleMs = std::stoi(flagValue(argc, argv, "settle-ms", "1000"));
+    const std::string quillo = flagValue(argc, argv, "quillo", (here / "startup_quillo").string());
+    const std::string reference =
+        flagValue(argc, argv, "reference", (here / "startup_reference").string());
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "bench_startup needs a display: run it under xvfb-run -a\n");
+        return 2;
+    }
+    const fs::path logDir =
+        fs::temp_directory_path() / ("bench_startup." + std::to_string(::getpid()));
+    fs::create_directories(logDir);
+
+    Series q, r;
+    try {
+        // One launch of each first, not counted: the first start reads the
+        // libraries from disk, which later ones find in the page cache.
+        launch(reference, logDir / "reference.log", 0);
+        launch(quillo, logDir / "quillo.log", 0);
+        for (int i = 0; i < runs; ++i) {
+            // Taking turns, and each starting first every other round.
+            const bool referenceFirst = i % 2 == 0;
+            for (int k = 0; k < 2; ++k) {
+                const bool isReference = (k == 0) == referenceFirst;
+                const Sample s = isReference ? launch(reference, logDir / "reference.log", settleMs)
+                                             : launch(quillo, logDir / "quillo.log", settleMs);
+                (isReference ? r : q).add(s);
+                std::printf("run %d %-9s %.3f s  PSS %.1f MiB in %d processes\n", i + 1,
+                            isReference ? "reference" : "quillo", s.seconds, s.pssMiB, s.processes);
+                std::fflush(stdout);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        fs::remove_all(logDir);
+        return 1;
+    }
+    fs::remove_all(logDir);
+
+    const double qt = median(q.seconds), rt = median(r.seconds);
+    const double qp = median(q.pss), rp = median(r.pss);
+    std::printf(
+        "medians of %d runs: start-up %.3f s vs %.3f s = %.2fx (goal <= 1.30) | PSS %.1f MiB vs "
+        "%.1f MiB = %.2fx (goal <= 1.50)\n",
+        runs, qt, rt, qt / rt, qp, rp, qp / rp);
+    // Machine-readable, for scripts/bench.sh.
+    std::printf("RESULT startup_seconds %.6f %.6f\n", qt, rt);
+    std::printf("RESULT startup_pss_mib %.3f %.3f\n", qp, rp);
+    return 0;
+}

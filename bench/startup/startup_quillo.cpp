@@ -1,0 +1,25 @@
+// The program's start-up as main.cpp runs it, plus a line on standard output
+// once its views are ready: Web and Web3 have loaded about:blank, Web2 exists.
+#include <unistd.h>
+
+#include <QApplication>
+
+#include "ReadyLatch.h"
+#include "app/ApiTab.h"
+#include "app/AuthTab.h"
+#include "app/BrowserControl.h"
+#include "app/Form_Quillo.h"
+#include "app/PublishTab.h"
+
+int main(int argc, char* argv[]) {
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    Form_Quillo form;
+    if (!form.authTab->Web2) return 1;
+    ReadyLatch latch;
+    latch.watch(form.publishTab->Web);
+    latch.watch(form.apiTab->Web3);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds a Release tree and runs every
+# benchmark, then prints one table: each figure against its reference measured
+# in this same run, with its goal. Takes a few minutes.
+#   BUILD_DIR   build folder (default ./build-bench)
+# Raw output of each benchmark stays in $BUILD_DIR/bench-results/.
+# Exit status 1 when a goal is missed or a benchmark could not run.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build-bench}"
+out="$build/bench-results"
+bin="$build/bin"
+mkdir -p "$out"
+rm -f "$out"/*.json "$out"/*.log
+
+step() { printf '%s ... ' "$1" >&2; }
+done_in() { printf 'done (%ss)\n' "$1" >&2; }
+
+step "Installing dependencies (log: $out/install-deps.log)"
+start=$SECONDS
+if ! "$root/scripts/install-deps.sh" >"$out/install-deps.log" 2>&1; then
+    echo "failed:" >&2
+    tail -n 20 "$out/install-deps.log" >&2
+    exit 1
+fi
+done_in $((SECONDS - start))
+
+step "Configuring a Release tree in $build (log: $out/build.log)"
+start=$SECONDS
+if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$out/build.log" 2>&1; then
+    echo "failed:" >&2
+    tail -n 40 "$out/build.log" >&2
+    exit 1
+fi
+done_in $((SECONDS - start))
+
+# Each benchmark is built on its own: one that fails to build (its rows then
+# fail) does not keep the others from running, nor does an old binary run.
+built() {
+    cmake --build "$build" --parallel "$(nproc)" --target "$@" >>"$out/build.log" 2>&1
+}
+
+# Runs a benchmark if it was built; one that fails leaves its rows marked in the table.
+run() {
+    local name="$1" targets="$2"
+    shift 2
+    step "Running $name (log: $out/$name.log)"
+    # shellcheck disable=SC2086
+    if ! built $targets; then
+        echo "not built; see $out/build.log" >&2
+        return
+    fi
+    local start=$SECONDS
+    if "$@" >"$out/$name.log" 2>&1; then
+        done_in $((SECONDS - start))
+    else
+        echo "failed with status $? after $((SECONDS - start))s" >&2
+    fi
+}
+
+json() { echo "--benchmark_out=$out/$1.json" --benchmark_out_format=json; }
+
+run upload "bench_upload bench_postpic" "$bin/bench_upload" --size-mb=256 --reps=9
+run http bench_http "$bin/bench_http" $(json http)
+run text bench_text "$bin/bench_text" --benchmark_filter='PlainPcre2JitReference|TableExtract' \
+    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_enable_random_interleaving=true $(json text)
+run codec bench_codec "$bin/bench_codec" --benchmark_enable_random_interleaving=true $(json codec)
+run startup bench_startup xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/bench_startup" --runs=7
+
+echo >&2
+python3 "$root/bench/report.py" "$out"

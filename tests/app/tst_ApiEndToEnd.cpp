@@ -1,0 +1,294 @@
+// The explorer end to end against the in-process sandbox: the shipped
+// catalogue loaded, methods selected, their tables shown in Web3, values
+// typed, "测试结果" pressed and the sandbox's answer read back.
+#include <httplib.h>
+
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+#include "ApiHarness.h"
+#include "AppTestMain.h"
+#include "app/ApiTab.h"
+
+namespace {
+
+const QString kStyle = QStringLiteral("<style>td,p{font-size:12px;}</style>");
+
+QByteArray shippedCatalogue() {
+    QFile file(QStringLiteral(QUILLO_CATALOGUE_SOURCE));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int rowOf(ApiHarness& h, const QString& path) {
+    const QStringList entries = h.entries();
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries.at(i).section(QLatin1Char('|'), 1, 1) == path) return i;
+    return -1;
+}
+
+QJsonObject answerOf(ApiTab* tab) {
+    return QJsonDocument::fromJson(tab->Text_Test->toPlainText().toUtf8()).object();
+}
+
+void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+int closedPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// The request-parameter table of a sandbox page, as the view shows it: the
+// first table only (the pages have two), whole.
+bool showsOnlyTheParameterTable(const QString& body, const QString& parameter) {
+    return body.startsWith(kStyle) && body.endsWith(QLatin1String("</table>")) &&
+           body.count(QLatin1String("<table")) == 1 &&
+           body.contains(QLatin1String("<td>access_token</td>")) &&
+           body.contains(QLatin1String("<td>") + parameter + QLatin1String("</td>"));
+}
+
+}  // namespace
+
+class ApiEndToEndTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void postThenGetThroughTheShippedCatalogue() {
+        ApiHarness h;
+        QVERIFY(h.ready());
+        QVERIFY(h.authorize());
+        const QByteArray shipped = shippedCatalogue();
+        QVERIFY(!shipped.isEmpty());
+        QVERIFY(h.writeCatalogue(shipped));
+        const QStringList entries = h.load();
+        QCOMPARE(entries, QString::fromUtf8(shipped).split('\n', Qt::SkipEmptyParts));
+        ApiTab* tab = h.tab;
+
+        // POST: t/add with a status typed as is, "&" and spaces included.
+        const int add = rowOf(h, QStringLiteral("t/add"));
+        QVERIFY(add >= 0);
+        h.clickLine(add);
+        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:post"));
+        QCOMPARE(tab->label_ParamName_0->text(), QStringLiteral("status"));
+        QCOMPARE(tab->label_ParamName.at(1)->text(), QStringLiteral("pic_id"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsOnlyTheParameterTable(h.web3Body(), "status"), 15000);
+        QVERIFY(h.web3Body().contains(QLatin1String("<td>pic_id</td>")));
+        // The page itself goes on with a second table, which the view leaves out.
+        const QString page = QString::fromStdString(h.fetch("/wiki/t/add"));
+        QVERIFY(page.contains(QStringLiteral("请求参数</span></h2>")));
+        QVERIFY(page.count(QLatin1String("<table")) >= 2);
+        const QString status = QStringLiteral("来自接口演示 a&b 100%");
+        typeInto(tab->Text_ParamValue_0, status);
+        press(tab->Cmd_Test);
+        QVERIFY(h.messages().messages.isEmpty());
+        const QJsonObject posted = answerOf(tab);
+        QVERIFY2(posted.contains("id"), qPrintable(tab->Text_Test->toPlainText()));
+        QCOMPARE(posted.value("text").toString(), status);
+        const QString id = posted.value("idstr").toString();
+
+        // GET: t/show of the status just posted.
+        const int show = rowOf(h, QStringLiteral("t/show"));
+        h.clickLine(show);
+        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:get"));
+        QCOMPARE(tab->label_ParamName.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(showsOnlyTheParameterTable(h.web3Body(), "id"), 15000);
+        QVERIFY(!h.web3Body().contains(QLatin1String("<td>status</td>")));
+        typeInto(tab->Text_ParamValue_0, id);
+        press(tab->Cmd_Test);
+        const QJsonObject shown = answerOf(tab);
+        QCOMPARE(shown.value("idstr").toString(), id);
+        QCOMPARE(shown.value("text").toString(), status);
+
+        // After clearing the list, the last method is still called.
+        press(tab->Cmd_Clear);
+        QCOMPARE(tab->List_API->count(), 0);
+        tab->Text_Test->clear();
+        const int calls = h.apiCalls();
+        press(tab->Cmd_Test);
+        QCOMPARE(h.apiCalls(), calls + 1);
+        QCOMPARE(answerOf(tab).value("idstr").toString(), id);
+        QVERIFY(h.messages().messages.isEmpty());
+    }
+
+    void pictureThroughPostmul() {
+        ApiHarness h;
+        QVERIFY(h.ready());
+        QVERIFY(h.authorize());
+        QVERIFY(h.writeCatalogue(shippedCatalogue()));
+        QVERIFY(h.load().size() > 0);
+        ApiTab* tab = h.tab;
+
+        QImage image(37, 23, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 7, y * 11, 90));
+        const QString picture = h.folder() + QStringLiteral("/图 片.png");
+        QVERIFY(image.save(picture, "PNG"));
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+
+        const int row = rowOf(h, QStringLiteral("t/add_pic"));
+        h.clickLine(row);
+        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:postmul"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsOnlyTheParameterTable(h.web3Body(), "pic"), 15000);
+        QCOMPARE(tab->label_ParamName.at(1)->text(), QStringLiteral("pic"));
+        typeInto(tab->Text_ParamValue_0, QStringLiteral("带图 a&b"));
+        typeInto(tab->Text_ParamValue.at(1), picture);
+        press(tab->Cmd_Test);
+        QVERIFY(h.messages().messages.isEmpty());
+
+        const QJsonObject answer = answerOf(tab);
+        QCOMPARE(answer.value("text").toString(), QStringLiteral("带图 a&b"));
+        const QString address = answer.value("original_pic").toString();
+        QVERIFY2(address.startsWith(h.root() + QLatin1Char('/')),
+                 qPrintable(tab->Text_Test->toPlainText()));
+        const std::string served = h.fetch(address.mid(h.root().size()).toStdString());
+        QCOMPARE(QByteArray::fromStdString(served), bytes);
+    }
+
+    void capitalMethodAndOthersNotSent() {
+        ApiHarness h;
+        QVERIFY(h.ready());
+        QVERIFY(h.authorize());
+        QVERIFY(
+            h.writeCatalogue("大写|users/show|uid|GET|/wiki/users/show\n"
+                             "不支持|users/show|uid|put|/wiki/users/show\n"
+                             "重复|t/show|id=&id|get|/wiki/t/show\n"
+                             "两个空名|t/show|=&|get|/wiki/t/show\n"));
+        QCOMPARE(h.load().size(), 4);
+        ApiTab* tab = h.tab;
+
+        // Before any selection the button does nothing.
+        tab->Text_Test->setPlainText(QStringLiteral("before"));
+        press(tab->Cmd_Test);
+        QCOMPARE(h.apiCalls(), 0);
+        QCOMPARE(tab->Text_Test->toPlainText(), QStringLiteral("before"));
+
+        h.clickLine(0);
+        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:GET"));
+        typeInto(tab->Text_ParamValue_0, QStringLiteral("2"));
+        press(tab->Cmd_Test);
+        QCOMPARE(h.requestsStartingWith("GET /2/users/show.json"), 1);
+        // An error answer of the platform is shown as it came.
+        QVERIFY2(tab->Text_Test->toPlainText().contains(QLatin1String("error")),
+                 qPrintable(tab->Text_Test->toPlainText()));
+
+        tab->Text_Test->setPlainText(QStringLiteral("kept"));
+        h.clickLine(1);
+        typeInto(tab->Text_ParamValue_0, QStringLiteral("2"));
+        press(tab->Cmd_Test);
+        QCOMPARE(h.apiCalls(), 1);
+        QCOMPARE(tab->Text_Test->toPlainText(), QStringLiteral("kept"));
+        QVERIFY(h.messages().messages.isEmpty());
+
+        struct Duplicate {
+            int line;
+            QString named;
+        };
+        for (const Duplicate& d : {Duplicate{2, "参数名重复：id"}, Duplicate{3, "参数名为空"}}) {
+            h.messages().messages.clear();
+            h.clickLine(d.line);
+            press(tab->Cmd_Test);
+            QCOMPARE(h.apiCalls(), 1);
+            QCOMPARE(tab->Text_Test->toPlainText(), QStringLiteral("kept"));
+            QCOMPARE(h.messages().messages.size(), 1);
+            QVERIFY2(h.messages().messages.at(0).text.contains(d.named),
+                     qPrintable(h.messages().messages.at(0).text));
+        }
+    }
+
+    void anEmptyAnswerEmptiesTheResult() {
+        httplib::Server server;
+        server.Get("/2/t/empty.json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("", "application/json");
+        });
+        server.set_keep_alive_max_count(1);
+        const int port = server.bind_to_any_port("127.0.0.1");
+        std::thread thread([&] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        {
+            ApiHarness h;
+            QVERIFY(h.ready());
+            QVERIFY(h.writeCatalogue("空|t/empty|x|get|/wiki/t/show\n"));
+            QCOMPARE(h.load().size(), 1);
+            h.form().quillo().c_baseUrl = QStringLiteral("http://127.0.0.1:%1/2/{0}").arg(port);
+            h.clickLine(0);
+            h.tab->Text_Test->setPlainText(QStringLiteral("old answer"));
+            press(h.tab->Cmd_Test);
+            QCOMPARE(h.tab->Text_Test->toPlainText(), QString());
+            QVERIFY(h.messages().messages.isEmpty());
+        }
+        server.stop();
+        thread.join();
+    }
+
+    void documentationThatCannotBeFetched() {
+        ApiHarness h;
+        QVERIFY(h.ready());
+        QVERIFY(
+            h.writeCatalogue("甲|t/show|id=&x|get|/wiki/t/show\n"
+                             "乙|t/add|status=&pic_id|post|/wiki/t/add\n"));
+        QCOMPARE(h.load().size(), 2);
+        ApiTab* tab = h.tab;
+        h.clickLine(1);
+        QTRY_VERIFY_WITH_TIMEOUT(showsOnlyTheParameterTable(h.web3Body(), "status"), 15000);
+
+        const int port = closedPort();
+        QVERIFY(port > 0);
+        tab->setDocSiteRoot(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        h.clickLine(0);
+        // The panel is rebuilt for the new line all the same.
+        QCOMPARE(tab->label_ParamName.size(), 2);
+        QCOMPARE(tab->label_ParamName.at(1)->text(), QStringLiteral("x"));
+        // One box tells why, and the view says so in one line instead of the old table.
+        QCOMPARE(h.messages().messages.size(), 1);
+        QCOMPARE(h.messages().messages.at(0).icon, MessageSink::Icon::Warning);
+        QVERIFY2(h.messages().messages.at(0).text.contains(QLatin1String("127.0.0.1")),
+                 qPrintable(h.messages().messages.at(0).text));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            h.web3Body().startsWith(kStyle + QStringLiteral("<p>无法显示接口说明：")), 15000);
+        const QString body = h.web3Body();
+        QVERIFY(body.endsWith(QLatin1String("</p>")));
+        QVERIFY(body.contains(QLatin1String("127.0.0.1")));
+        QVERIFY(!body.contains(QLatin1String("<table")));
+    }
+
+    void helpOpensThePageOfTheLastSelection() {
+        ApiHarness h;
+        QVERIFY(h.ready());
+        QVERIFY(h.writeCatalogue(shippedCatalogue()));
+        QVERIFY(h.load().size() > 0);
+        ApiTab* tab = h.tab;
+
+        press(tab->Cmd_Help);
+        QVERIFY(h.browser().opened.isEmpty());
+        QCOMPARE(h.messages().messages.size(), 1);
+        QCOMPARE(h.messages().messages.at(0).text,
+                 QStringLiteral("请先在API接口列表中选择一个接口。"));
+
+        h.clickLine(rowOf(h, QStringLiteral("users/show")));
+        press(tab->Cmd_Clear);
+        press(tab->Cmd_Help);
+        press(tab->Cmd_Help);
+        const QUrl page(h.root() + QStringLiteral("/wiki/users/show"));
+        QCOMPARE(h.browser().opened, (QList<QUrl>{page, page}));
+        QCOMPARE(h.messages().messages.size(), 1);
+    }
+};
+
+QUILLO_APP_TEST_MAIN(ApiEndToEndTest)
+#include "tst_ApiEndToEnd.moc"

@@ -1,0 +1,325 @@
+// The authorization tab end to end: the real login browser against the
+// in-process sandbox, the code taken from the redirect, the two token buttons,
+// and what the user sees when the platform refuses or does not answer.
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <memory>
+
+#include "AppTestMain.h"
+#include "WindowHarness.h"
+#include "app/AuthTab.h"
+#include "app/BrowserControl.h"
+#include "client/clsQuillo.h"
+#include "sandbox/SandboxErrors.h"
+#include "sandbox/SandboxServer.h"
+
+namespace {
+
+constexpr int kPageTimeoutMs = 20000;
+
+QString randomHex(int bytes) {
+    QByteArray raw(bytes, '\0');
+    for (char& c : raw) c = char(QRandomGenerator::global()->bounded(256));
+    return QString::fromLatin1(raw.toHex());
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A loopback port that was free a moment ago; nothing listens on it now.
+int unusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// The settings file of the window; keys left out are written empty.
+bool writeSettings(const QString& path, const QMap<QString, QString>& values) {
+    static const char* const keys[] = {"baseUrl",    "authorizeUrl", "tokenUrl", "App_Key",
+                                       "App_Secret", "redirect_uri", "code",     "access_Token",
+                                       "expires",    "remind",       "uid"};
+    QString text = QStringLiteral("[Quillo]\n");
+    for (const char* key : keys)
+        text += QString::fromLatin1(key) + u'=' + values.value(QString::fromLatin1(key)) + u'\n';
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0;
+}
+
+QJsonObject jsonObject(const QString& text) {
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// A sandbox whose registered redirect address is its own page. The port must
+// be known before the server is made, so a free one is picked first; another
+// process may take it in between, hence the retries.
+struct Platform {
+    SandboxConfig config;
+    std::unique_ptr<SandboxServer> server;
+
+    bool start() {
+        for (int attempt = 0; attempt < 5 && !server; ++attempt) {
+            const int port = unusedPort();
+            if (port <= 0) continue;
+            config.appKey =
+                "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999));
+            config.appSecret = randomHex(16).toStdString();
+            config.redirectUri =
+                "http://127.0.0.1:" + std::to_string(port) + "/oauth2/default.html";
+            config.account = "tester@quillo.local";
+            config.password = randomHex(6).toStdString();
+            auto candidate = std::make_unique<SandboxServer>(config);
+            try {
+                candidate->start(port);
+                server = std::move(candidate);
+            } catch (const ListenError&) {
+            }
+        }
+        return server != nullptr;
+    }
+
+    QString root() const { return q(server->rootUrl()); }
+
+    // Settings for the window that match this platform.
+    QMap<QString, QString> settings() const {
+        return {{"baseUrl", root() + "/2/{0}"},
+                {"authorizeUrl", root() + "/oauth2/authorize"},
+                {"tokenUrl", root() + "/oauth2/access_token"},
+                {"App_Key", q(config.appKey)},
+                {"App_Secret", q(config.appSecret)},
+                {"redirect_uri", q(config.redirectUri)}};
+    }
+
+    // A fresh code, logged in through the form as a browser would, without the window.
+    QString freshCode() const {
+        httplib::Client cli("127.0.0.1", server->port());
+        const auto res =
+            cli.Post("/oauth2/authorize", httplib::Params{{"client_id", config.appKey},
+                                                          {"response_type", "code"},
+                                                          {"redirect_uri", config.redirectUri},
+                                                          {"account", config.account},
+                                                          {"password", config.password}});
+        if (!res || res->status != 302) return {};
+        const std::string prefix = config.redirectUri + "?code=";
+        const std::string location = res->get_header_value("Location");
+        return location.rfind(prefix, 0) == 0 ? q(location.substr(prefix.size())) : QString();
+    }
+};
+
+// Types the account and password into the page's login form and submits it,
+// from the page's own world, as the user's keyboard and click would.
+bool submitLogin(BrowserControl* view, const SandboxConfig& config) {
+    const QString args =
+        QString::fromUtf8(QJsonDocument(QJsonArray{q(config.account), q(config.password)})
+                              .toJson(QJsonDocument::Compact));
+    const QString script = QStringLiteral(
+                               "(function (account, password) {"
+                               " var form = document.querySelector('form');"
+                               " if (!form || !form.elements['account']) return false;"
+                               " form.elements['account'].value = account;"
+                               " form.elements['password'].value = password;"
+                               " document.getElementById('grant').click();"
+                               " return true; }).apply(null, ") +
+                           args + QStringLiteral(")");
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    return QTest::qWaitFor([&] { return done; }, kPageTimeoutMs) && result.toBool();
+}
+
+QString timeline(clsQuillo& quillo) {
+    const ParamDict none;
+    return quillo.httpGet(QStringLiteral("t/home_timeline.json"), &none, true);
+}
+
+}  // namespace
+
+class AuthFlowTest : public QObject {
+    Q_OBJECT
+
+    // The window on its authorization tab, from a folder holding these settings.
+    static AuthTab* openOn(WindowHarness& h, const QMap<QString, QString>& settings) {
+        if (!writeSettings(h.settingsPath(), settings)) return nullptr;
+        Form_Quillo& form = h.open();
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form)) return nullptr;
+        form.SSTab1->setCurrentWidget(form.authTab);
+        return form.authTab;
+    }
+
+private slots:
+    void loginCodeTokenRefreshAndACall() {
+        Platform platform;
+        QVERIFY(platform.start());
+        WindowHarness h;
+        QMap<QString, QString> settings = platform.settings();
+        settings.insert("code", "stale_code_of_an_earlier_run");
+        AuthTab* tab = openOn(h, settings);
+        QVERIFY(tab);
+        clsQuillo& quillo = h.form->quillo();
+
+        // Without a token the platform refuses the call that later succeeds.
+        QVERIFY2(jsonObject(timeline(quillo)).contains("error"), qPrintable(timeline(quillo)));
+
+        // The authorization page: its address in the box, and no code in it
+        // (response_type=code follows "&"), so the stale code is gone.
+        QSignalSpy completed(tab->Web2, &BrowserControl::documentComplete);
+        press(tab->Cmd_Login);
+        const QString authorizePage =
+            platform.root() + "/oauth2/authorize?client_id=" + q(platform.config.appKey) +
+            "&response_type=code&redirect_uri=" + q(platform.config.redirectUri);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->Text_Location->text(), authorizePage, kPageTimeoutMs);
+        QVERIFY(completed.count() >= 1);
+        QCOMPARE(quillo.c_code, QString());
+
+        // Log in and grant: the browser lands on the redirect address.
+        QVERIFY(submitLogin(tab->Web2, platform.config));
+        const QString redirectPrefix = q(platform.config.redirectUri) + "?code=";
+        QTRY_VERIFY_WITH_TIMEOUT(tab->Text_Location->text().startsWith(redirectPrefix),
+                                 kPageTimeoutMs);
+        QCOMPARE(quillo.c_code.size(), 32);
+        QCOMPARE(tab->Text_Location->text(), redirectPrefix + quillo.c_code);
+        QVERIFY(h.messages.messages.isEmpty());
+
+        // "授权": the raw answer in the log, its members in the client.
+        press(tab->Cmd_GetAccess_token);
+        const QString grantText = tab->Text_Log->toPlainText();
+        const QJsonObject grant = jsonObject(grantText);
+        QVERIFY2(!grant.value("access_token").toString().isEmpty(), qPrintable(grantText));
+        QCOMPARE(quillo.c_access_Token, grant.value("access_token").toString());
+        QCOMPARE(quillo.c_expires_in, QString::number(grant.value("expires_in").toInteger()));
+        QCOMPARE(quillo.c_uid, grant.value("uid").toString());
+        QCOMPARE(h.messages.messages.size(), 1);
+        QCOMPARE(h.messages.messages[0].text, QStringLiteral("授权成功！"));
+        QCOMPARE(h.messages.messages[0].icon, MessageSink::Icon::Information);
+        const QString firstToken = quillo.c_access_Token;
+        qWarning() << "DEBUG after grant" << timeline(quillo).left(200);
+        { ParamDict d; d.add("count","5"); qWarning() << "DEBUG count" << quillo.httpGet("t/home_timeline.json", &d, true).left(200); }
+
+        // "刷新授权": the same stored code brings a new token.
+        press(tab->Cmd_RefreshToken);
+        const QString refreshText = tab->Text_Log->toPlainText();
+        const QJsonObject refreshed = jsonObject(refreshText);
+        QVERIFY2(!refreshed.value("access_token").toString().isEmpty(), qPrintable(refreshText));
+        QCOMPARE(quillo.c_access_Token, refreshed.value("access_token").toString());
+        QVERIFY(quillo.c_access_Token != firstToken);
+        QCOMPARE(h.messages.messages.size(), 2);
+        QCOMPARE(h.messages.messages[1].text, QStringLiteral("刷新授权成功！"));
+        QCOMPARE(h.messages.messages[1].icon, MessageSink::Icon::Information);
+
+        qWarning() << "DEBUG" << refreshText << quillo.c_access_Token << quillo.requestUrl("t/home_timeline.json", true);
+        // Calls through the base URL now carry the token.
+        const QString home = timeline(quillo);
+        const QJsonDocument homeDoc = QJsonDocument::fromJson(home.toUtf8());
+        QVERIFY2(homeDoc.isObject() && !homeDoc.object().contains("error"), qPrintable(home));
+    }
+
+    void wrongSecretShowsThePlatformsAnswer() {
+        Platform platform;
+        QVERIFY(platform.start());
+        WindowHarness h;
+        QMap<QString, QString> settings = platform.settings();
+        const QString code = platform.freshCode();
+        QVERIFY(!code.isEmpty());
+        settings.insert("code", code);
+        settings.insert("access_Token", "token_of_an_earlier_run");
+        AuthTab* tab = openOn(h, settings);
+        QVERIFY(tab);
+        clsQuillo& quillo = h.form->quillo();
+
+        tab->Txt_AppSecret->setText("wrong" + randomHex(8));
+        press(tab->Cmd_SaveAppkey);
+        h.messages.messages.clear();
+        press(tab->Cmd_GetAccess_token);
+        const QString answer = tab->Text_Log->toPlainText();
+        QVERIFY2(jsonObject(answer).contains("error"), qPrintable(answer));
+        QVERIFY2(answer.contains("client_secret"), qPrintable(answer));
+        QCOMPARE(quillo.c_access_Token, QString());
+        QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
+
+        // The code was good all along: with the right secret the same press succeeds.
+        tab->Txt_AppSecret->setText(q(platform.config.appSecret));
+        press(tab->Cmd_SaveAppkey);
+        h.messages.messages.clear();
+        press(tab->Cmd_GetAccess_token);
+        QVERIFY2(!quillo.c_access_Token.isEmpty(), qPrintable(tab->Text_Log->toPlainText()));
+        QCOMPARE(h.messages.messages.size(), 1);
+        QCOMPARE(h.messages.messages[0].text, QStringLiteral("授权成功！"));
+    }
+
+    void unreachableTokenEndpoint_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("授权") << QStringLiteral("Cmd_GetAccess_token");
+        QTest::newRow("刷新授权") << QStringLiteral("Cmd_RefreshToken");
+    }
+
+    void unreachableTokenEndpoint() {
+        QFETCH(QString, button);
+        const int port = unusedPort();
+        QVERIFY(port > 0);
+        const QString secret = randomHex(16);
+        const QString code = randomHex(16);
+        const QString token = randomHex(20);
+        const QString endpoint =
+            QStringLiteral("http://127.0.0.1:%1/oauth2/access_token").arg(port);
+        WindowHarness h;
+        AuthTab* tab = openOn(h, {{"tokenUrl", endpoint},
+                                  {"App_Key", "3210987654"},
+                                  {"App_Secret", secret},
+                                  {"redirect_uri", "http://127.0.0.1:9/oauth2/default.html"},
+                                  {"code", code},
+                                  {"access_Token", token},
+                                  {"expires", "157679999"},
+                                  {"remind", "36000"},
+                                  {"uid", "1904178193"}});
+        QVERIFY(tab);
+        clsQuillo& quillo = h.form->quillo();
+        tab->Text_Log->setPlainText(QStringLiteral("earlier answer"));
+
+        press(tab->findChild<QPushButton*>(button));
+        QCOMPARE(h.messages.messages.size(), 1);
+        const auto& shown = h.messages.messages[0];
+        QCOMPARE(shown.icon, MessageSink::Icon::Warning);
+        QVERIFY2(shown.text.contains("127.0.0.1"), qPrintable(shown.text));
+        for (const QString& hidden : {secret, code, token})
+            QVERIFY2(!shown.text.contains(hidden), qPrintable(shown.text));
+        QCOMPARE(quillo.c_code, code);
+        QCOMPARE(quillo.c_access_Token, token);
+        QCOMPARE(quillo.c_expires_in, QStringLiteral("157679999"));
+        QCOMPARE(quillo.c_remind_in, QStringLiteral("36000"));
+        QCOMPARE(quillo.c_uid, QStringLiteral("1904178193"));
+        QCOMPARE(tab->Text_Log->toPlainText(), QStringLiteral("earlier answer"));
+    }
+};
+
+QUILLO_APP_TEST_MAIN(AuthFlowTest)
+#include "tst_AuthFlow.moc"

@@ -1,0 +1,303 @@
+// The publish tab's handlers in the real window: the characters-left caption,
+// the picture chooser (answered by the test, and the real dialog once), the
+// preview, and a picture that cannot be read.
+#include <httplib.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "AppTestMain.h"
+#include "BrowserProbe.h"
+#include "WindowHarness.h"
+#include "app/LimitedPlainTextEdit.h"
+#include "app/PublishTab.h"
+#include "client/clsQuillo.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("选择图片");
+const QString kFilter = QStringLiteral("gif文件(*.gif);;jpg文件(*.jpg);;png文件(*.png)");
+
+QString caption(int left) { return QStringLiteral("还可以输入%1字").arg(left); }
+
+// A real picture of a size the preview can be checked against.
+bool writePng(const QString& path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && image.save(path, "PNG");
+}
+
+// The value of one key as it stands in the settings file's text.
+QString storedValue(const QString& settingsPath, const QString& key) {
+    QFile file(settingsPath);
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("<no settings file>");
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(key + QLatin1Char('='), Qt::CaseInsensitive))
+            return line.mid(key.size() + 1).trimmed();
+    }
+    return QStringLiteral("<no key>");
+}
+
+// Answers every API request with a fixed text and counts what reached it.
+class CountingServer {
+public:
+    CountingServer() {
+        m_server.Post(R"(/2/.*)", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_hits;
+            res.set_content("{\"id\":7}", "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~CountingServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/2/{0}").arg(m_port); }
+    int hits() const { return m_hits; }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<int> m_hits{0};
+};
+
+}  // namespace
+
+class PublishTabTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void captionCountsCodeUnitsLeft() {
+        WindowHarness h;
+        PublishTab* tab = h.open().publishTab;
+        LimitedPlainTextEdit* box = tab->Text_C;
+        QCOMPARE(tab->Label_remind->text(), QStringLiteral("还可以输入{0}字"));  // as designed
+
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("0123456789"));
+        QCOMPARE(tab->Label_remind->text(), caption(129));
+
+        box->clear();
+        QCOMPARE(tab->Label_remind->text(), caption(139));
+
+        // A character outside the BMP is two code units.
+        box->setPlainText(QStringLiteral("a\U0001F600"));
+        QCOMPARE(tab->Label_remind->text(), caption(136));
+
+        box->setPlainText(QString(139, QLatin1Char('x')));
+        QCOMPARE(tab->Label_remind->text(), caption(0));
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClick(box, Qt::Key_Y);  // refused by the full box
+        QCOMPARE(box->toPlainText().size(), 139);
+        QCOMPARE(tab->Label_remind->text(), caption(0));
+
+        // A paste longer than the box keeps what fits; the caption follows the cut text.
+        box->clear();
+        QApplication::clipboard()->setText(QString(300, QLatin1Char('p')));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->toPlainText(), QString(139, QLatin1Char('p')));
+        QCOMPARE(tab->Label_remind->text(), caption(0));
+    }
+
+    void cancelledChooserChangesNothing() {
+        WindowHarness h;
+        PublishTab* tab = h.open().publishTab;
+        const QUrl blank(QStringLiteral("about:blank"));  // loaded at start-up
+        QTRY_COMPARE_WITH_TIMEOUT(tab->Web->url(), blank, 15000);
+        tab->Text_PicLocation->setText(QStringLiteral("/earlier/x.gif"));
+        tab->Text_PicType->setText(QStringLiteral("gif"));
+        h.files.answer.clear();
+
+        QTest::mouseClick(tab->Cmd_Sel, Qt::LeftButton);
+
+        QCOMPARE(h.files.questions.size(), 1);
+        QCOMPARE(h.files.questions[0].title, kTitle);
+        QCOMPARE(h.files.questions[0].filter, kFilter);
+        // No setting yet: the program's folder, which the read stores.
+        QCOMPARE(h.files.questions[0].initialDir, h.folder.path());
+        QCOMPARE(storedValue(h.settingsPath(), "customPicPATH"), h.folder.path());
+        QCOMPARE(tab->Text_PicLocation->text(), QStringLiteral("/earlier/x.gif"));
+        QCOMPARE(tab->Text_PicType->text(), QStringLiteral("gif"));
+        QTest::qWait(200);  // a navigation would have started by now
+        QCOMPARE(tab->Web->url(), blank);
+    }
+
+    void chosenPictureIsStoredShownAndOfferedNextTime() {
+        WindowHarness h;
+        PublishTab* tab = h.open().publishTab;
+        const QString picture = h.folder.filePath(QStringLiteral("图片 a.b/cat.PNG"));
+        QVERIFY(writePng(picture, 37, 23));
+        h.files.answer = picture;
+
+        QTest::mouseClick(tab->Cmd_Sel, Qt::LeftButton);
+
+        QCOMPARE(tab->Text_PicLocation->text(), picture);
+        QCOMPARE(tab->Text_PicType->text(), QStringLiteral("PNG"));
+        QCOMPARE(storedValue(h.settingsPath(), "customPicPATH"), picture);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->Web->url(), QUrl::fromLocalFile(picture), 15000);
+        QVERIFY(waitUntilLoaded(tab->Web));
+        QCOMPARE(evaluate(tab->Web, QStringLiteral("document.images.length")).toInt(), 1);
+        QCOMPARE(evaluate(tab->Web, QStringLiteral("document.images[0].naturalWidth")).toInt(), 37);
+        QCOMPARE(evaluate(tab->Web, QStringLiteral("document.images[0].naturalHeight")).toInt(),
+                 23);
+
+        // The next time the chooser is offered the stored file itself.
+        h.files.answer.clear();
+        QTest::mouseClick(tab->Cmd_Sel, Qt::LeftButton);
+        QCOMPARE(h.files.questions.size(), 2);
+        QCOMPARE(h.files.questions[1].initialDir, picture);
+        QCOMPARE(tab->Text_PicLocation->text(), picture);
+    }
+
+    // The window's own dialog (no seam installed): title, filters with the GIF
+    // entry active, and where it opens for what the setting holds.
+    void realDialogOpensWhereTheSettingPoints_data() {
+        QTest::addColumn<QString>("stored");     // customPicPATH under the program folder
+        QTest::addColumn<bool>("keepFile");      // false: the stored file was deleted since
+        QTest::addColumn<QString>("directory");  // where the dialog must open
+        QTest::addColumn<QString>("selected");   // the file it must offer; empty: none
+        QTest::newRow("first run") << QString() << true << QString() << QString();
+        QTest::newRow("stored file") << QStringLiteral("pics/dog.png") << true
+                                     << QStringLiteral("pics") << QStringLiteral("pics/dog.png");
+        QTest::newRow("deleted file")
+            << QStringLiteral("pics/dog.png") << false << QStringLiteral("pics") << QString();
+    }
+
+    void realDialogOpensWhereTheSettingPoints() {
+        QFETCH(QString, stored);
+        QFETCH(bool, keepFile);
+        QFETCH(QString, directory);
+        QFETCH(QString, selected);
+        QTemporaryDir folder;
+        const auto under = [&](const QString& relative) {
+            return relative.isEmpty() ? folder.path() : folder.filePath(relative);
+        };
+        const QString picture = under(QStringLiteral("pics/dog.png"));
+        QVERIFY(writePng(picture, 4, 4));
+        if (!keepFile) QVERIFY(QFile::remove(picture));
+        if (!stored.isEmpty()) {
+            QFile settings(folder.filePath(QStringLiteral("setting.ini")));
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.write(("[Quillo]\ncustomPicPATH=" + under(stored) + "\n").toUtf8());
+        }
+        Form_Quillo::Options options;
+        options.programFolder = folder.path();
+        Form_Quillo form(options);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        struct {
+            bool found = false;
+            QString title;
+            QStringList filters;
+            QString activeFilter;
+            QString directory;
+            QStringList selected;
+        } seen;
+        // Looks at the dialog once it is up, then accepts it as it stands when
+        // it offers a file, else cancels it.
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll.stop();
+            seen.found = true;
+            seen.title = dialog->windowTitle();
+            seen.filters = dialog->nameFilters();
+            seen.activeFilter = dialog->selectedNameFilter();
+            seen.directory = dialog->directory().absolutePath();
+            for (const QString& file : dialog->selectedFiles())
+                if (QFileInfo(file).isFile()) seen.selected.append(file);
+            QMetaObject::invokeMethod(dialog, seen.selected.isEmpty() ? "reject" : "accept",
+                                      Qt::QueuedConnection);
+        });
+        QTimer giveUp;  // never leave a modal dialog up when the look failed
+        giveUp.setSingleShot(true);
+        connect(&giveUp, &QTimer::timeout, this, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        poll.start();
+        giveUp.start(20000);
+        QTest::mouseClick(form.publishTab->Cmd_Sel, Qt::LeftButton);
+        poll.stop();
+        giveUp.stop();
+
+        QVERIFY2(seen.found, "no file dialog came up");
+        QCOMPARE(seen.title, kTitle);
+        QCOMPARE(seen.filters, kFilter.split(QStringLiteral(";;")));
+        QCOMPARE(seen.activeFilter, QStringLiteral("gif文件(*.gif)"));
+        QCOMPARE(seen.directory, under(directory));
+        if (selected.isEmpty()) {
+            QCOMPARE(seen.selected, QStringList());
+            QCOMPARE(form.publishTab->Text_PicLocation->text(), QString());
+        } else {
+            QCOMPARE(seen.selected, QStringList{under(selected)});
+            // Accepting as offered chooses the stored file again.
+            QCOMPARE(form.publishTab->Text_PicLocation->text(), under(selected));
+            QCOMPARE(form.publishTab->Text_PicType->text(), QStringLiteral("png"));
+        }
+    }
+
+    void unreadablePictureIsRefusedBeforeSending_data() {
+        QTest::addColumn<QString>("relativePath");  // under the program folder; empty: none
+        QTest::addColumn<QString>("named");         // what the message must name
+        QTest::newRow("empty box") << QString() << QStringLiteral("图片");
+        QTest::newRow("missing file") << QStringLiteral("gone/没有.jpg") << QStringLiteral("*");
+        QTest::newRow("a folder") << QStringLiteral("pics.d") << QStringLiteral("*");
+    }
+
+    void unreadablePictureIsRefusedBeforeSending() {
+        QFETCH(QString, relativePath);
+        QFETCH(QString, named);
+        CountingServer server;
+        WindowHarness h;
+        Form_Quillo& form = h.open();
+        form.quillo().c_baseUrl = server.baseUrl();
+        form.quillo().c_access_Token = QStringLiteral("tok");
+        PublishTab* tab = form.publishTab;
+        QVERIFY(QDir(h.folder.path()).mkpath(QStringLiteral("pics.d")));
+        const QString path = relativePath.isEmpty() ? QString() : h.folder.filePath(relativePath);
+        tab->Text_PicLocation->setText(path);
+        tab->Text_PicType->setText(QStringLiteral("jpg"));
+        tab->Text_C->setPlainText(QStringLiteral("hello"));
+        tab->Text_R->setPlainText(QStringLiteral("earlier answer"));
+        QVERIFY(tab->Check_pic->isChecked());
+
+        QTest::mouseClick(tab->Cmd_Publish, Qt::LeftButton);
+
+        QCOMPARE(h.messages.messages.size(), 1);
+        QCOMPARE(h.messages.messages[0].icon, MessageSink::Icon::Warning);
+        QVERIFY2(h.messages.messages[0].text.contains(named == "*" ? path : named),
+                 qPrintable(h.messages.messages[0].text));
+        QCOMPARE(tab->Text_R->toPlainText(), QStringLiteral("earlier answer"));
+        QCOMPARE(server.hits(), 0);
+
+        // The window goes on: without the picture the status goes out.
+        tab->Check_pic->setChecked(false);
+        QTest::mouseClick(tab->Cmd_Publish, Qt::LeftButton);
+        QCOMPARE(server.hits(), 1);
+        QCOMPARE(tab->Text_R->toPlainText(), QStringLiteral("{\"id\":7}"));
+        QCOMPARE(h.messages.messages.size(), 1);
+    }
+};
+
+QUILLO_APP_TEST_MAIN(PublishTabTest)
+#include "tst_PublishTab.moc"
