@@ -1,4 +1,5 @@
 #include "text/PcrePattern.h"
+#include "text/PatternRewrite.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -174,20 +175,33 @@ QStringView PcrePattern::Match::group(int k) const {
     return QStringView(m_text).mid(start, std::max<qsizetype>(0, end - start));
 }
 
-PcrePattern::PcrePattern(const QString& pattern) {
+namespace {
+
+pcre2_code* compilePattern(const QString& pattern, int& error, PCRE2_SIZE& errorOffset) {
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
     if (!context) throw PatternError(QStringLiteral("正则表达式无法分配内存。"));
     // Newline is LF whatever the library was built with: "." then matches CR.
     pcre2_set_newline(context, PCRE2_NEWLINE_LF);
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()),
+                                     static_cast<PCRE2_SIZE>(pattern.size()),
+                                     PCRE2_UTF | PCRE2_CASELESS, &error, &errorOffset, context);
+    pcre2_compile_context_free(context);
+    return code;
+}
+
+}  // namespace
+
+PcrePattern::PcrePattern(const QString& written) {
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
-    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()),
-                           static_cast<PCRE2_SIZE>(pattern.size()), PCRE2_UTF | PCRE2_CASELESS,
-                           &error, &errorOffset, context);
-    pcre2_compile_context_free(context);
+    const QString rewritten = rewriteAnyCharRuns(written);
+    m_code = compilePattern(rewritten, error, errorOffset);
+    // Should the rewrite ever fail to compile, the pattern as written serves,
+    // and its own error is the one reported.
+    if (!m_code && rewritten != written) m_code = compilePattern(written, error, errorOffset);
     if (!m_code) {
         throw PatternError(QStringLiteral("正则表达式“%1”有误（第 %2 个字符处）：%3")
-                               .arg(pattern)
+                               .arg(written)
                                .arg(errorOffset)
                                .arg(engineMessage(error)));
     }

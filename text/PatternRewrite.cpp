@@ -1,0 +1,64 @@
+#include "text/PatternRewrite.h"
+
+namespace Module_func {
+
+namespace {
+
+const QString kRun = QStringLiteral("(.|\\n)*");
+const QString kLazy = QStringLiteral("(?:[\\s\\S]*?([\\s\\S]))??");
+const QString kGreedy = QStringLiteral("(?:[\\s\\S]*([\\s\\S]))?");
+
+// Index just past the class that opens at `open` ("[" ... "]").
+qsizetype skipClass(const QString& p, qsizetype open) {
+    qsizetype i = open + 1;
+    if (i < p.size() && p[i] == u'^') ++i;
+    if (i < p.size() && p[i] == u']') ++i;  // a "]" first in a class is literal
+    while (i < p.size() && p[i] != u']') i += (p[i] == u'\\') ? 2 : 1;
+    return std::min(i + 1, p.size());
+}
+
+}  // namespace
+
+QString rewriteAnyCharRuns(const QString& p) {
+    if (!p.contains(kRun)) return p;
+    QString out;
+    out.reserve(p.size() + 16);
+    qsizetype i = 0;
+    while (i < p.size()) {
+        const QChar c = p[i];
+        if (c == u'\\') {
+            if (i + 1 < p.size() && p[i + 1] == u'Q') {
+                const qsizetype end = p.indexOf(QStringLiteral("\\E"), i + 2);
+                const qsizetype stop = end < 0 ? p.size() : end + 2;
+                out += QStringView(p).mid(i, stop - i);
+                i = stop;
+            } else {
+                out += QStringView(p).mid(i, 2);
+                i += 2;
+            }
+        } else if (c == u'[') {
+            const qsizetype stop = skipClass(p, i);
+            out += QStringView(p).mid(i, stop - i);
+            i = stop;
+        } else if (QStringView(p).mid(i).startsWith(kRun)) {
+            const qsizetype after = i + kRun.size();
+            const QChar next = after < p.size() ? p[after] : QChar();
+            if (next == u'?') {
+                out += kLazy;
+                i = after + 1;
+            } else if (next == u'+') {  // possessive: leave as written
+                out += kRun;
+                i = after;
+            } else {
+                out += kGreedy;
+                i = after;
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace Module_func
