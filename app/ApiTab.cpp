@@ -124,7 +124,8 @@ void ApiTab::connectHandlers() {
     // The list's click event: once for every selection by mouse or keyboard,
     // and once more for a click on the line already selected. A press that
     // selects another line runs the handler through the selection change, so
-    // its click is not counted again.
+    // its click is not counted again. (The view itself emits no click for the
+    // second half of a double click.)
     connect(List_API, &QListWidget::itemSelectionChanged, this, &ApiTab::List_API_Click);
     List_API->viewport()->installEventFilter(this);
     connect(List_API, &QListWidget::clicked, this, [this](const QModelIndex& index) {

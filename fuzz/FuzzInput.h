@@ -7,7 +7,9 @@
 
 // Ways of turning fuzz bytes into program text. The first byte of an input
 // chooses: 'w' reads the rest as raw UTF-16 (lone surrogates included), 't'
-// maps every byte to one of the target's tokens, anything else reads UTF-8.
+// maps every byte to one of the target's tokens (a byte 0xF0 + k repeats the
+// token of the next byte 2^(k+4) times, so a few bytes can make a long text),
+// anything else reads UTF-8.
 namespace FuzzInput {
 
 inline QString utf16(const uint8_t* data, size_t size) {

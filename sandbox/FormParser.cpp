@@ -64,6 +64,10 @@ FormFields parseApiForm(std::string_view raw, const std::vector<std::string>& kn
                                       [&](const RawPair& pair) { return pair.name == name; });
         if (pairs.empty() || (known && !seen)) {
             pairs.push_back({name, std::string(valueOf(piece))});
+        } else if (pairs.back().name == "access_token") {
+            // A token never holds "&": what follows it and is no parameter (the
+            // client's trailing "&" of a GET without parameters) is dropped.
+            continue;
         } else {
             pairs.back().value += '&';
             pairs.back().value += piece;

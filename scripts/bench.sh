@@ -66,7 +66,7 @@ run text bench_text "$bin/bench_text" --benchmark_filter='PlainPcre2JitReference
     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_enable_random_interleaving=true $(json text)
 run codec bench_codec "$bin/bench_codec" --benchmark_enable_random_interleaving=true $(json codec)
-run startup bench_startup xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/bench_startup" --runs=7
+run startup bench_startup xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/bench_startup" --runs=9
 
 echo >&2
 python3 "$root/bench/report.py" "$out"

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-wqy-microhei imagemagick
   curl python3 time
+  clang libclang-rt-14-dev
 )
 
 SUDO=""

@@ -45,12 +45,18 @@ std::vector<pid_t> descendantsAndSelf(pid_t root) {
     return tree;
 }
 
-long pssKiB(pid_t pid) {
+Memory memoryOf(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    Memory memory;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = line.substr(0, colon);
+        const long kib = std::atol(line.c_str() + colon + 1);
+        if (key == "Pss") memory.pssKiB = kib;
+        if (key == "Private_Clean" || key == "Private_Dirty") memory.privateKiB += kib;
     }
-    return 0;
+    return memory;
 }
 
 }  // namespace ProcessTree

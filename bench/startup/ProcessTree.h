@@ -9,7 +9,12 @@ namespace ProcessTree {
 // The process and all its descendants alive now, read from /proc.
 std::vector<pid_t> descendantsAndSelf(pid_t root);
 
-// Proportional set size of one process in KiB (smaps_rollup), 0 once it is gone.
-long pssKiB(pid_t pid);
+struct Memory {
+    long pssKiB = 0;      // proportional set size: shared pages split among their users
+    long privateKiB = 0;  // pages no other process maps (USS)
+};
+
+// One process's memory from smaps_rollup; zeros once it is gone.
+Memory memoryOf(pid_t pid);
 
 }  // namespace ProcessTree

@@ -34,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 struct Sample {
     double seconds = 0;
     double pssMiB = 0;
+    double privateMiB = 0;
     int processes = 0;
 };
 
@@ -102,12 +103,12 @@ Sample launch(const std::string& program, const fs::path& log, int settleMs) {
     const bool ready = said.rfind("ready\n", 0) == 0;
     if (ready) {
         std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-        long kib = 0;
         for (const pid_t p : ProcessTree::descendantsAndSelf(pid)) {
-            kib += ProcessTree::pssKiB(p);
+            const ProcessTree::Memory memory = ProcessTree::memoryOf(p);
+            sample.pssMiB += memory.pssKiB / 1024.0;
+            sample.privateMiB += memory.privateKiB / 1024.0;
             ++sample.processes;
         }
-        sample.pssMiB = kib / 1024.0;
     }
     ::close(quitPipe[1]);  // end of its standard input: it quits
     ::close(readyPipe[0]);
@@ -162,8 +163,11 @@ int main(int argc, char** argv) {
                 const Sample s = isReference ? launch(reference, logDir / "reference.log", settleMs)
                                              : launch(quillo, logDir / "quillo.log", settleMs);
                 (isReference ? r : q).add(s);
-                std::printf("run %d %-9s %.3f s  PSS %.1f MiB in %d processes\n", i + 1,
-                            isReference ? "reference" : "quillo", s.seconds, s.pssMiB, s.processes);
+                // Private memory beside PSS: PSS also moves with other programs that map
+                // the same libraries at the time.
+                std::printf("run %d %-9s %.3f s  PSS %.1f MiB (private %.1f MiB), %d processes\n",
+                            i + 1, isReference ? "reference" : "quillo", s.seconds, s.pssMiB,
+                            s.privateMiB, s.processes);
                 std::fflush(stdout);
             }
         }

@@ -146,12 +146,32 @@ private slots:
         QCOMPARE(h.documentationFetches(), 3);
         QCOMPARE(tab->sApiPath, QStringLiteral("t/show"));
 
+        // A double click is one click, on another line as on the selected one.
+        // It reaches the list as the window system delivers it: press,
+        // release, press, double click, release.
+        const auto doubleClick = [&](int row) {
+            QWidget* viewport = tab->List_API->viewport();
+            const QPoint at = tab->List_API->visualItemRect(tab->List_API->item(row)).center();
+            QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        };
+        doubleClick(2);
+        QCOMPARE(h.documentationFetches(), 4);
+        QCOMPARE(tab->sApiPath, QStringLiteral("users/show"));
+        doubleClick(2);
+        QCOMPARE(h.documentationFetches(), 5);
+        h.clickLine(0);
+        QCOMPARE(h.documentationFetches(), 6);
+
         tab->List_API->setFocus();
         QTest::keyClick(tab->List_API, Qt::Key_Down);
-        QCOMPARE(h.documentationFetches(), 4);
+        QCOMPARE(h.documentationFetches(), 7);
         QCOMPARE(tab->sApiPath, QStringLiteral("t/add"));
         QTest::keyClick(tab->List_API, Qt::Key_End);
-        QCOMPARE(h.documentationFetches(), 5);
+        QCOMPARE(h.documentationFetches(), 8);
         QCOMPARE(tab->sApiPath, QStringLiteral("users/show"));
         QCOMPARE(tab->label_ParamName_0->text(), QStringLiteral("uid"));
 
@@ -159,7 +179,7 @@ private slots:
         QTest::mouseClick(tab->Cmd_Clear, Qt::LeftButton);
         QCOMPARE(tab->List_API->count(), 0);
         QCOMPARE(h.load().size(), 3);
-        QCOMPARE(h.documentationFetches(), 5);
+        QCOMPARE(h.documentationFetches(), 8);
         QCOMPARE(tab->sApiPath, QStringLiteral("users/show"));
         QCOMPARE(tab->sApiDocUrl, h.root() + QStringLiteral("/wiki/users/show"));
         QVERIFY(h.messages().messages.isEmpty());

@@ -38,7 +38,7 @@ TEST(CodeCapture, CodeAfterEachCompletedPage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(codeAfterPage(c.address, kStale), c.code);
+        EXPECT_EQ(codeAfterPage(c.address, kStale).toStdString(), c.code.toStdString());
     }
 }
 

@@ -30,6 +30,9 @@ TEST(FormParser, ApiFormJoinsPiecesThatAreNoParameterBackOn) {
          {{"status", QStringLiteral("a&b=c")}, {"pic_id", QStringLiteral("7")}}},
         {"status=x&status=y", {{"status", QStringLiteral("x&status=y")}}},
         {"status=a&&b&", {{"status", QStringLiteral("a&&b&")}}},
+        {"access_token=T&", {{"access_token", QStringLiteral("T")}}},
+        {"access_token=T&junk&status=5",
+         {{"access_token", QStringLiteral("T")}, {"status", QStringLiteral("5")}}},
         {"status=%zz%4", {{"status", QStringLiteral("%zz%4")}}},
         {"status=%E4%BD%A0%E5%A5%BD", {{"status", QStringLiteral("你好")}}},
         {"status=\xE4\xBD\xA0", {{"status", QStringLiteral("你")}}},  // raw bytes, as typed
