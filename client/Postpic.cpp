@@ -1,7 +1,7 @@
 #include "client/clsQuillo.h"
 #include "upload/clsFileUpload.h"
 
-// Kept apart from the other requests so the client builds without the uploader.
+// The one way from the client into the uploader.
 // UploadError (an unreadable file) and TransportError go to the caller.
 QString clsQuillo::Postpic(const QString& sUrl, const ParamDict& param, bool useBaseUrl) {
     clsFileUpload upload;

@@ -28,7 +28,7 @@ struct TokenGrant {
 class AuthRegistry {
 public:
     static constexpr qint64 kCodeLifetime = 600;
-    static constexpr qint64 kTokenLifetime = 157679999;
+    static constexpr qint64 kTokenLifetime = 2592000;
     static constexpr size_t kMaxPendingCodes = 1000;
     static constexpr size_t kMaxGrants = 1000;
     static constexpr int kCodeLength = 32;

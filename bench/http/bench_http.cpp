@@ -20,7 +20,7 @@ constexpr int kCalls = 1000;
 
 struct LocalServer {
     LocalServer() {
-        server.Get("/2/statuses/home_timeline.json",
+        server.Get("/2/t/home_timeline.json",
                    [](const httplib::Request&, httplib::Response& res) {
                        res.set_content(R"({"statuses":[],"total_number":0})",
                                        "application/json; charset=utf-8");
@@ -48,7 +48,7 @@ LocalServer& localServer() {
 clsQuillo makeClient() {
     clsQuillo client;
     client.c_baseUrl = QStringLiteral("http://127.0.0.1:%1/2/{0}").arg(localServer().port);
-    client.c_access_Token = QStringLiteral("2.00abcdefTOKEN");
+    client.c_access_Token = QStringLiteral("abcdefTOKEN");
     return client;
 }
 
@@ -59,7 +59,7 @@ ParamDict makeParams() {
     return param;
 }
 
-const QString kPath = QStringLiteral("statuses/home_timeline.json");
+const QString kPath = QStringLiteral("t/home_timeline.json");
 
 void BM_HttpGet(benchmark::State& state) {
     clsQuillo client = makeClient();

@@ -46,12 +46,12 @@ int main(int argc, char* argv[]) {
         form.publishTab->Text_R->setPlainText(
             QStringLiteral("{\"id\":1001,\"text\":\"今天天气不错\"}"));
         form.authTab->Text_Log->setPlainText(QStringLiteral(
-            "{\"access_token\":\"2.00abcdef\",\"expires_in\":157679999,\"uid\":\"1234\"}"));
+            "{\"access_token\":\"abcdef\",\"expires_in\":2592000,\"uid\":\"1234\"}"));
         form.authTab->Text_Location->setText(
             QStringLiteral("http://127.0.0.1:8460/oauth2/authorize"));
-        for (const char* line : {"statuses/public_timeline", "statuses/update", "users/show"})
+        for (const char* line : {"t/public_list", "t/add", "users/show"})
             form.apiTab->List_API->addItem(QString::fromLatin1(line));
-        form.apiTab->Frame_param->setTitle(QStringLiteral("statuses/update"));
+        form.apiTab->Frame_param->setTitle(QStringLiteral("t/add"));
         form.apiTab->Web3->replaceBodyHtml(QStringLiteral(
             "<style>td,p{font-size:12px;}</style><table border=1><tr><td>参数</td><td>必选</td>"
             "<td>说明</td></tr><tr><td>status</td><td>true</td><td>要发布的内容</td></tr></"

@@ -295,9 +295,9 @@ private slots:
                                   {"redirect_uri", "http://127.0.0.1:9/oauth2/default.html"},
                                   {"code", code},
                                   {"access_Token", token},
-                                  {"expires", "157679999"},
+                                  {"expires", "2592000"},
                                   {"remind", "36000"},
-                                  {"uid", "1904178193"}});
+                                  {"uid", "1000000001"}});
         QVERIFY(tab);
         clsQuillo& quillo = h.form->quillo();
         tab->Text_Log->setPlainText(QStringLiteral("earlier answer"));
@@ -311,9 +311,9 @@ private slots:
             QVERIFY2(!shown.text.contains(hidden), qPrintable(shown.text));
         QCOMPARE(quillo.c_code, code);
         QCOMPARE(quillo.c_access_Token, token);
-        QCOMPARE(quillo.c_expires_in, QStringLiteral("157679999"));
+        QCOMPARE(quillo.c_expires_in, QStringLiteral("2592000"));
         QCOMPARE(quillo.c_remind_in, QStringLiteral("36000"));
-        QCOMPARE(quillo.c_uid, QStringLiteral("1904178193"));
+        QCOMPARE(quillo.c_uid, QStringLiteral("1000000001"));
         QCOMPARE(tab->Text_Log->toPlainText(), QStringLiteral("earlier answer"));
     }
 };

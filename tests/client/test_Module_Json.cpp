@@ -16,13 +16,13 @@ struct Case {
 TEST(GetJsonValue, MembersAsText) {
     const Case cases[] = {
         // strings
-        {"string", R"({"access_token":"2.00abc_DEF"})", "access_token", "2.00abc_DEF"},
+        {"string", R"({"access_token":"abc_DEF"})", "access_token", "abc_DEF"},
         {"escapes decoded", R"({"s":"a\"b\\c\/d\n\u4f60\ud83d\ude00"})", "s",
          QStringLiteral("a\"b\\c/d\n你😀")},
-        {"raw UTF-8 text", QStringLiteral(R"({"name":"微博"})"), "name", QStringLiteral("微博")},
+        {"raw UTF-8 text", QStringLiteral(R"({"name":"状态"})"), "name", QStringLiteral("状态")},
         {"empty string", R"({"s":""})", "s", ""},
         // whole numbers
-        {"integer", R"({"expires_in":157679999})", "expires_in", "157679999"},
+        {"integer", R"({"expires_in":2592000})", "expires_in", "2592000"},
         {"negative integer", R"({"n":-42})", "n", "-42"},
         {"zero", R"({"n":0})", "n", "0"},
         {"minus zero", R"({"n":-0})", "n", "0"},

@@ -46,13 +46,13 @@ TEST_F(CatalogueFileTest, ReadsLinesAsWritten) {
         {"empty file", "", {}},
         {"spaces kept", "  x | y  \n", {"  x | y  "}},
         {"UTF-8",
-         "发布微博|statuses/update|status|post|/wiki/发布\n",
-         {QStringLiteral("发布微博|statuses/update|status|post|/wiki/发布")}},
+         "发布状态|t/add|status|post|/wiki/发布\n",
+         {QStringLiteral("发布状态|t/add|status|post|/wiki/发布")}},
         {"GB18030",
-         QByteArray("\xb7\xa2\xb2\xbc\xce\xa2\xb2\xa9|statuses/update|status|post|/wiki/"
+         QByteArray("\xb7\xa2\xb2\xbc\xd7\xb4\xcc\xac|t/add|status|post|/wiki/"
                     "\xb7\xa2\xb2\xbc\r\n"
                     "x|y\r\n"),
-         {QStringLiteral("发布微博|statuses/update|status|post|/wiki/发布"), "x|y"}},
+         {QStringLiteral("发布状态|t/add|status|post|/wiki/发布"), "x|y"}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);

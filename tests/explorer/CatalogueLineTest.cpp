@@ -15,8 +15,8 @@ struct LineCase {
 
 TEST(CatalogueLine, TakesFieldsOneToFour) {
     const LineCase cases[] = {
-        {QStringLiteral("发布一条微博|statuses/update|status|post|/wiki/statuses/update"),
-         "statuses/update", "status", "post", kRoot + "/wiki/statuses/update"},
+        {QStringLiteral("发布一条状态|t/add|status|post|/wiki/t/add"),
+         "t/add", "status", "post", kRoot + "/wiki/t/add"},
         {"six|p|a=&b|postmul|/d|ignored", "p", "a=&b", "postmul", kRoot + "/d"},
         {"seven|p|a|get|/d|x|y", "p", "a", "get", kRoot + "/d"},
         {"caps|p||GET|/d", "p", "", "GET", kRoot + "/d"},

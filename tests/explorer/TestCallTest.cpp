@@ -34,7 +34,7 @@ QString clickTest(clsQuillo& client, const QString& apiMethod, const QString& ap
 }
 
 TEST(TestCall, RequestPathGetsJsonSuffix) {
-    EXPECT_EQ(TestCall::requestPath("statuses/update"), QStringLiteral("statuses/update.json"));
+    EXPECT_EQ(TestCall::requestPath("t/add"), QStringLiteral("t/add.json"));
     EXPECT_EQ(TestCall::requestPath(""), QStringLiteral(".json"));
 }
 
@@ -45,17 +45,17 @@ struct FormCase {
 
 TEST(TestCall, GetAndPostReachThePlatformAsBuilt) {
     const FormCase cases[] = {
-        {"get", "GET", "/2/statuses/home.json?access_token=tok123&count=5&since=a&b", ""},
-        {"GET", "GET", "/2/statuses/home.json?access_token=tok123&count=5&since=a&b", ""},
-        {"post", "POST", "/2/statuses/home.json?access_token=tok123", "count=5&since=a&b"},
-        {"POST", "POST", "/2/statuses/home.json?access_token=tok123", "count=5&since=a&b"},
+        {"get", "GET", "/2/t/home.json?access_token=tok123&count=5&since=a&b", ""},
+        {"GET", "GET", "/2/t/home.json?access_token=tok123&count=5&since=a&b", ""},
+        {"post", "POST", "/2/t/home.json?access_token=tok123", "count=5&since=a&b"},
+        {"POST", "POST", "/2/t/home.json?access_token=tok123", "count=5&since=a&b"},
     };
     for (const FormCase& c : cases) {
         SCOPED_TRACE(c.method);
         RecordingServer server(kAnswer);
         clsQuillo client = clientFor(server);
         const QString answer =
-            clickTest(client, c.method, "statuses/home", {{"count", "5"}, {"since", "a&b"}});
+            clickTest(client, c.method, "t/home", {{"count", "5"}, {"since", "a&b"}});
         EXPECT_EQ(answer, QString::fromStdString(kAnswer));
         const auto hits = server.hits();
         ASSERT_EQ(hits.size(), 1u);
@@ -79,13 +79,13 @@ TEST(TestCall, PostmulSendsThePicRowAsAFile) {
     }
     RecordingServer server(kAnswer);
     clsQuillo client = clientFor(server);
-    const QString answer = clickTest(client, "PostMul", "statuses/upload",
+    const QString answer = clickTest(client, "PostMul", "t/upload_pic",
                                      {{"status", QStringLiteral("你好")}, {"pic", picture}});
     EXPECT_EQ(answer, QString::fromStdString(kAnswer));
     const auto hits = server.hits();
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].method, "POST");
-    EXPECT_EQ(hits[0].target, "/2/statuses/upload.json?access_token=tok123");
+    EXPECT_EQ(hits[0].target, "/2/t/upload_pic.json?access_token=tok123");
     EXPECT_EQ(hits[0].contentType.rfind("multipart/form-data", 0), 0u) << hits[0].contentType;
     ASSERT_EQ(hits[0].parts.count("pic"), 1u);
     ASSERT_EQ(hits[0].parts.count("status"), 1u);

@@ -67,7 +67,7 @@ clsQuillo clientFor(const QString& baseUrl) {
     q.c_tokenUrl = QStringLiteral("http://127.0.0.1:1/token");
     q.c_App_Key = QStringLiteral("key");
     q.c_App_Secret = QStringLiteral("secret");
-    q.c_access_Token = QStringLiteral("tok_2.00abc");
+    q.c_access_Token = QStringLiteral("tok_abc");
     return q;
 }
 
@@ -97,7 +97,7 @@ TEST_F(Postpic, ThePictureArrivesWithItsStatus) {
     EXPECT_EQ(answer, QStringLiteral("{\"id\":1,\"text\":\"已发布\"}"));
     const auto seen = server.seen();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].target, "/2/t/add_pic?access_token=tok_2.00abc");
+    EXPECT_EQ(seen[0].target, "/2/t/add_pic?access_token=tok_abc");
     ASSERT_EQ(seen[0].files.count("pic"), 1u);
     const auto& pic = seen[0].files.find("pic")->second;
     QFile file(m_pic);
@@ -124,11 +124,11 @@ TEST_F(Postpic, AddressRule) {
     const QString root = QString::fromStdString(server.url(""));
     const Case cases[] = {
         {"publish: no .json added", root + "/2/{0}", "t/add_pic", true,
-         "/2/t/add_pic?access_token=tok_2.00abc"},
-        {"test call adds .json itself", root + "/2/{0}", "statuses/upload.json", true,
-         "/2/statuses/upload.json?access_token=tok_2.00abc"},
+         "/2/t/add_pic?access_token=tok_abc"},
+        {"test call adds .json itself", root + "/2/{0}", "t/upload_pic.json", true,
+         "/2/t/upload_pic.json?access_token=tok_abc"},
         {"every {0} filled", root + "/{0}/x/{0}", "a", true,
-         "/a?access_token=tok_2.00abc/x/a?access_token=tok_2.00abc"},
+         "/a?access_token=tok_abc/x/a?access_token=tok_abc"},
         {"without the base URL the address is used as given", root + "/2/{0}", root + "/plain?x=1",
          false, "/plain?x=1"},
     };
