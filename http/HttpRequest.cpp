@@ -24,6 +24,24 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
     return size * count;
 }
 
+// Whether the last answer's head arrived up to its blank line: curl takes a
+// connection closed inside the head as a complete, empty answer.
+struct HeadWatch {
+    bool begun = false;
+    bool complete = false;
+};
+
+size_t onHeaderLine(char* data, size_t size, size_t count, void* userdata) {
+    auto* watch = static_cast<HeadWatch*>(userdata);
+    const QByteArrayView line(data, static_cast<qsizetype>(size * count));
+    if (line.startsWith("HTTP/")) {
+        *watch = {true, false};  // a new head: an interim or redirect answer came first
+    } else if (line == "\r\n" || line == "\n") {
+        watch->complete = true;
+    }
+    return size * count;
+}
+
 int onProgress(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                curl_off_t ulnow) {
     auto* progress = static_cast<TransferProgress*>(clientp);
@@ -155,6 +173,9 @@ void HttpRequest::Impl::perform(const QByteArray* payload) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
+    HeadWatch head;
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &head);
 
     HeaderList headerList;
     bool hasContentType = false;
@@ -200,10 +221,18 @@ void HttpRequest::Impl::perform(const QByteArray* payload) {
     else
         run();
 
-    if (!performed || rc != CURLE_OK) {
+    if (!performed || rc != CURLE_OK || !head.complete) {
         const QString maskedUrl = MaskSecretsInUrl(url);
         const QString host = hostOf(wireUrl);
         if (!performed) throw TransportError(maskedUrl, host, "transfer not carried out", true);
+        if (rc == CURLE_OK)
+            throw TransportError(maskedUrl, host,
+                                 "Connection closed before the answer's headers were complete",
+                                 false);
+        // curl 7.88 reports a header line over its 100 KB limit as out of memory.
+        if (rc == CURLE_OUT_OF_MEMORY && head.begun && !head.complete)
+            throw TransportError(maskedUrl, host, "Answer header line too large (over 100 KB)",
+                                 false);
         QString reason = QString::fromUtf8(curl_easy_strerror(rc));
         const QString detail = QString::fromUtf8(errorBuffer).trimmed();
         if (!detail.isEmpty() && detail != reason) reason += QStringLiteral(" (%1)").arg(detail);
