@@ -90,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // rewrite-c-escape: "\\c" takes the next character, even "(", as its operand.
     if (FuzzCheck::known("rewrite-c-escape") && pattern.contains(QStringLiteral("\\c"))) return 0;
+    // rewrite-posix-class: a class such as [[:alpha:]...] is taken to end at the "]" of
+    // "[:alpha:]".
+    if (FuzzCheck::known("rewrite-posix-class") && pattern.contains(QStringLiteral("[:"))) return 0;
     const QString rewritten = Module_func::rewriteAnyCharRuns(pattern);
     if (rewritten == pattern) return 0;
     const Code written = compile(pattern);

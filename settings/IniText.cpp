@@ -40,7 +40,9 @@ struct Line {
     qsizetype equals = -1;  // the "=" of a key line, if it has one
     Span value;             // a key's value, trimmed
 
-    bool hasLineEnd() const { return next > end; }
+    bool endsWithLf = false;  // a CR alone at the end of the file ends no line for writing
+
+    bool hasLineEnd() const { return endsWithLf; }
 };
 
 // Splits at LF; a CR before it belongs to the line end. One pass, no copies.
@@ -56,6 +58,7 @@ class LineReader {
         const void* lf = std::memchr(m_data + m_pos, '\n', static_cast<size_t>(m_size - m_pos));
         qsizetype end = lf ? static_cast<const char*>(lf) - m_data : m_size;
         line.next = lf ? end + 1 : m_size;
+        line.endsWithLf = lf != nullptr;
         if (end > line.begin && m_data[end - 1] == '\r') --end;
         line.end = end;
         m_pos = line.next;
@@ -107,10 +110,18 @@ class LineReader {
 
 // Compares names without regard to case; ASCII names, the usual case, are
 // compared as bytes without decoding anything.
+QString withoutLeadingBom(const QString& name) {
+    QString out = name.trimmed();
+    while (out.startsWith(QChar(0xFEFF))) out = out.mid(1).trimmed();
+    return out;
+}
+
 class NameMatcher {
   public:
+    // A leading U+FEFF is dropped as the UTF-8 decoder drops it from the file's
+    // bytes, so that a name written is a name found.
     explicit NameMatcher(const QString& name)
-        : m_name(name.trimmed()),
+        : m_name(withoutLeadingBom(name.trimmed())),
           m_narrow(NarrowText::toNarrow(m_name)),
           m_ascii(isAscii(m_narrow)) {}
 
@@ -231,7 +242,7 @@ QByteArray withValue(const QByteArray& text, const QString& section, const QStri
         return out;
     }
 
-    const bool ended = text.isEmpty() || text.endsWith('\n') || text.endsWith('\r');
+    const bool ended = text.isEmpty() || text.endsWith('\n');
     out.append(text);
     if (!ended) out.append(eol);
     out.append('[').append(sectionName.narrow()).append(']').append(eol).append(keyLine);
@@ -240,8 +251,8 @@ QByteArray withValue(const QByteArray& text, const QString& section, const QStri
 }
 
 bool isWritable(const QString& section, const QString& key, const QString& value) {
-    const QString s = section.trimmed();
-    const QString k = key.trimmed();
+    const QString s = withoutLeadingBom(section);
+    const QString k = withoutLeadingBom(key);
     if (s.isEmpty() || k.isEmpty()) return false;
     if (breaksLine(section) || breaksLine(key) || breaksLine(value)) return false;
     if (s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('='))) return false;

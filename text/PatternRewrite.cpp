@@ -13,7 +13,19 @@ qsizetype skipClass(const QString& p, qsizetype open) {
     qsizetype i = open + 1;
     if (i < p.size() && p[i] == u'^') ++i;
     if (i < p.size() && p[i] == u']') ++i;  // a "]" first in a class is literal
-    while (i < p.size() && p[i] != u']') i += (p[i] == u'\\') ? 2 : 1;
+    while (i < p.size() && p[i] != u']') {
+        if (p[i] == u'\\') {
+            i += (i + 1 < p.size() && p[i + 1] == u'c') ? 3 : 2;
+        } else if (p[i] == u'[' && i + 1 < p.size() && (p[i + 1] == u':' || p[i + 1] == u'.' ||
+                                                      p[i + 1] == u'=')) {
+            // A POSIX class such as [:alpha:] ends at its own ":]", not at the first "]".
+            const QChar kind = p[i + 1];
+            const qsizetype close = p.indexOf(QString(kind) + u']', i + 2);
+            i = close < 0 ? i + 1 : close + 2;
+        } else {
+            ++i;
+        }
+    }
     return std::min(i + 1, p.size());
 }
 
@@ -33,8 +45,10 @@ QString rewriteAnyCharRuns(const QString& p) {
                 out += QStringView(p).mid(i, stop - i);
                 i = stop;
             } else {
-                out += QStringView(p).mid(i, 2);
-                i += 2;
+                // "\cX" takes the character after it whatever it is, "(" included.
+                const qsizetype width = (i + 1 < p.size() && p[i + 1] == u'c') ? 3 : 2;
+                out += QStringView(p).mid(i, width);
+                i += width;
             }
         } else if (c == u'[') {
             const qsizetype stop = skipClass(p, i);

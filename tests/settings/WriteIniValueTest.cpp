@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "settings/IniText.h"
 #include "settings/Module_ini.h"
 
 #include <QByteArray>
@@ -154,3 +155,29 @@ TEST_F(WriteIniValueTest, LeavesNoTemporaryFilesBehind) {
 }
 
 }  // namespace
+
+// Inputs the fuzzer found: a file ending in a lone CR, and a key name that
+// starts with U+FEFF. Whatever is written must read back, and the keys that
+// were there must read as before.
+TEST(IniTextEdgeTest, WrittenKeysReadBackAndOthersStay) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString section;
+        QString key;
+    };
+    const Case cases[] = {
+        {"lone CR ends the file, new section", "a=1\r", QStringLiteral("S"), QStringLiteral("K")},
+        {"lone CR ends the file, same section", "[S]\na=1\r", QStringLiteral("S"),
+         QStringLiteral("K")},
+        {"key name with a leading U+FEFF", "[S]\na=1\n", QStringLiteral("S"),
+         QStringLiteral(" \uFEFFK")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = IniText::value(c.file, c.section, QStringLiteral("a"));
+        const QByteArray after = IniText::withValue(c.file, c.section, c.key, "v");
+        EXPECT_EQ(IniText::value(after, c.section, c.key), std::optional<QByteArray>("v"));
+        EXPECT_EQ(IniText::value(after, c.section, QStringLiteral("a")), before);
+    }
+}

@@ -19,6 +19,8 @@ TEST(PatternRewrite, RewritesOnlyLiveRuns) {
         {"[(.|\\n)*?]", "[(.|\\n)*?]"},                 // inside a class
         {"[]](.|\\n)*?", "[]](?:[\\s\\S]*?([\\s\\S]))??"},  // "]" first in a class
         {"\\Q(.|\\n)*?\\E", "\\Q(.|\\n)*?\\E"},         // quoted
+        {"(\\c(.|\\n)*", "(\\c(.|\\n)*"},                 // "\\c(" is one escape
+        {"([[:alpha:](.|\\n)*(:])", "([[:alpha:](.|\\n)*(:])"},  // a POSIX class inside a class
         {"no run here", "no run here"},
     };
     for (const Case& c : cases) {
