@@ -23,6 +23,7 @@
 
 #include "AppTestMain.h"
 #include "WindowHarness.h"
+#include "SandboxLogin.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
 #include "client/clsQuillo.h"
@@ -131,28 +132,8 @@ struct Platform {
     }
 };
 
-// Types the account and password into the page's login form and submits it,
-// from the page's own world, as the user's keyboard and click would.
 bool submitLogin(BrowserControl* view, const SandboxConfig& config) {
-    const QString args =
-        QString::fromUtf8(QJsonDocument(QJsonArray{q(config.account), q(config.password)})
-                              .toJson(QJsonDocument::Compact));
-    const QString script = QStringLiteral(
-                               "(function (account, password) {"
-                               " var form = document.querySelector('form');"
-                               " if (!form || !form.elements['account']) return false;"
-                               " form.elements['account'].value = account;"
-                               " form.elements['password'].value = password;"
-                               " document.getElementById('grant').click();"
-                               " return true; }).apply(null, ") +
-                           args + QStringLiteral(")");
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    return QTest::qWaitFor([&] { return done; }, kPageTimeoutMs) && result.toBool();
+    return submitSandboxLogin(view, config, kPageTimeoutMs);
 }
 
 // A call through the base URL, which puts the client's token in the address.

@@ -38,6 +38,7 @@
 #include "FaultServer.h"
 #include "SecretSearch.h"
 #include "WindowHarness.h"
+#include "SandboxLogin.h"
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
@@ -169,25 +170,7 @@ struct Platform {
 };
 
 bool submitLogin(BrowserControl* view, const SandboxConfig& config) {
-    const QString args =
-        QString::fromUtf8(QJsonDocument(QJsonArray{q(config.account), q(config.password)})
-                              .toJson(QJsonDocument::Compact));
-    const QString script = QStringLiteral(
-                               "(function (account, password) {"
-                               " var form = document.querySelector('form');"
-                               " if (!form || !form.elements['account']) return false;"
-                               " form.elements['account'].value = account;"
-                               " form.elements['password'].value = password;"
-                               " document.getElementById('grant').click();"
-                               " return true; }).apply(null, ") +
-                           args + QStringLiteral(")");
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    return QTest::qWaitFor([&] { return done; }, kPageTimeoutMs) && result.toBool();
+    return submitSandboxLogin(view, config, kPageTimeoutMs);
 }
 
 void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
