@@ -52,7 +52,11 @@
 namespace {
 
 constexpr int kPageTimeoutMs = 20000;
-const QString kAppSecret = QStringLiteral("SECRETMARK0123456789abcdef");
+// Recognisable, and made at run time: a literal would sit in this test's own
+// binary, which the file search may meet when the build lies under /tmp.
+const QString kAppSecret =
+    QStringLiteral("SECRETMARK") +
+    QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0');
 
 QString privateRoot;
 
