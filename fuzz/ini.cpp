@@ -82,8 +82,16 @@ QList<Name> namesIn(const QByteArray& text) {
     return names;
 }
 
+// Names match without regard to case, and a leading U+FEFF (which the UTF-8
+// decoder drops from a file's bytes) is no part of a name.
+QString nameForm(const QString& name) {
+    QString out = name.trimmed();
+    while (out.startsWith(QChar(0xFEFF))) out = out.mid(1).trimmed();
+    return out;
+}
+
 bool sameName(const QString& a, const QString& b) {
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return nameForm(a).compare(nameForm(b), Qt::CaseInsensitive) == 0;
 }
 
 std::string describe(const QByteArray& before, const QByteArray& after, const Name& n,

@@ -133,8 +133,8 @@ class NameMatcher {
                    qstrnicmp(bytes.data(), bytes.size(), m_narrow.constData(), m_narrow.size()) ==
                        0;
         }
-        return NarrowText::fromNarrow(bytes.toByteArray()).compare(m_name, Qt::CaseInsensitive) ==
-               0;
+        return withoutLeadingBom(NarrowText::fromNarrow(bytes.toByteArray()))
+                   .compare(m_name, Qt::CaseInsensitive) == 0;
     }
 
     const QByteArray& narrow() const { return m_narrow; }

@@ -181,3 +181,13 @@ TEST(IniTextEdgeTest, WrittenKeysReadBackAndOthersStay) {
         EXPECT_EQ(IniText::value(after, c.section, QStringLiteral("a")), before);
     }
 }
+
+// Leading U+FEFF marks are no part of a name, on either side: such a line is
+// the key it spells, and a write replaces it instead of adding a second one.
+TEST(IniTextEdgeTest, LeadingByteOrderMarksAreNoPartOfAName) {
+    const QByteArray file = "[S]\n\xEF\xBB\xBF\xEF\xBB\xBFK=1\n";
+    EXPECT_EQ(IniText::value(file, QStringLiteral("S"), QStringLiteral("K")),
+              std::optional<QByteArray>("1"));
+    EXPECT_EQ(IniText::withValue(file, QStringLiteral("S"), QStringLiteral("\uFEFFK"), "2"),
+              QByteArray("[S]\n\xEF\xBB\xBF\xEF\xBB\xBFK=2\n"));
+}
