@@ -78,8 +78,8 @@ void readRequest(std::string_view rest) {
     const std::string_view contentType = takeLine(rest);
     httplib::Request req;
     req.method = "POST";
-    req.target = "/2/statuses/update.json?" + std::string(query);
-    req.path = "/2/statuses/update.json";
+    req.target = "/2/t/add.json?" + std::string(query);
+    req.path = "/2/t/add.json";
     if (!contentType.empty()) req.headers.emplace("Content-Type", std::string(contentType));
     req.headers.emplace("Content-Length", std::to_string(rest.size()));
     req.body = std::string(rest);

@@ -49,7 +49,7 @@ QByteArray settingsFor(const QString& root) {
                "[Quillo]\nbaseUrl=%1/2/{0}\nauthorizeUrl=%1/oauth2/authorize\n"
                "tokenUrl=%1/oauth2/access_token\nApp_Key=3123456789\nApp_Secret=s3cr3t-of-test\n"
                "redirect_uri=%1/oauth2/default.html\ncode=c0de\naccess_Token=TOKENMARK42\n"
-               "expires=157679999\nremind=36000\nuid=1904178193\n")
+               "expires=2592000\nremind=36000\nuid=1000000001\n")
         .arg(root)
         .toUtf8();
 }
@@ -235,7 +235,7 @@ private slots:
             "authorizeUrl=http://127.0.0.1:9/oauth2/authorize\r\n"
             "tokenUrl=http://127.0.0.1:9/oauth2/access_token\r\nApp_Key=3123456789\r\n"
             "App_Secret=\"ro secret\"\r\nredirect_uri=http://127.0.0.1:9/oauth2/default.html\r\n"
-            "code=c0de\r\naccess_Token=t0ken\r\nexpires=157679999\r\n"
+            "code=c0de\r\naccess_Token=t0ken\r\nexpires=2592000\r\n"
             "customPicPATH=/old/pic.png\r\n[Other]\r\nnote=\xd6\xd0\xce\xc4\r\n";
         if (withFile) QVERIFY(FaultFiles::write(h.settingsPath(), original));
         const QByteArray filePath = QFile::encodeName(h.settingsPath());
@@ -271,7 +271,7 @@ private slots:
             QCOMPARE(q.c_App_Secret, expected("ro secret"));
             QCOMPARE(q.c_code, expected("c0de"));
             QCOMPARE(q.c_access_Token, expected("t0ken"));
-            QCOMPARE(q.c_expires_in, expected("157679999"));
+            QCOMPARE(q.c_expires_in, expected("2592000"));
             QCOMPARE(q.c_remind_in, QString());
             QCOMPARE(q.c_uid, QString());
             QCOMPARE(form.authTab->Txt_AppKey->text(), expected("3123456789"));
