@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "SandboxLogin.h"
 #include "BrowserProbe.h"
 #include "WindowHarness.h"
 #include "app/ApiTab.h"
@@ -108,16 +109,9 @@ public:
     // Logs in through the sandbox's form as a browser would, exchanges the
     // code and hands the token to the window's client.
     bool authorize() {
+        const std::string code = sandboxLoginCode(m_port, kConfig).toStdString();
+        if (code.empty()) return false;
         httplib::Client cli("127.0.0.1", m_port);
-        const auto login =
-            cli.Post("/oauth2/authorize", httplib::Params{{"client_id", kConfig.appKey},
-                                                          {"response_type", "code"},
-                                                          {"redirect_uri", kConfig.redirectUri},
-                                                          {"account", kConfig.account},
-                                                          {"password", kConfig.password}});
-        if (!login || login->status != 302) return false;
-        const std::string location = login->get_header_value("Location");
-        const std::string code = location.substr(location.find("code=") + 5);
         const std::string target =
             "/oauth2/access_token?grant_type=authorization_code&code=" + code +
             "&client_id=" + kConfig.appKey + "&client_secret=" + kConfig.appSecret +

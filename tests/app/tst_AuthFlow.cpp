@@ -42,22 +42,6 @@ QString randomHex(int bytes) {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// A loopback port that was free a moment ago; nothing listens on it now.
-int unusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
 // The settings file of the window; keys left out are written empty.
 bool writeSettings(const QString& path, const QMap<QString, QString>& values) {
     static const char* const keys[] = {"baseUrl",    "authorizeUrl", "tokenUrl", "App_Key",
@@ -85,7 +69,7 @@ struct Platform {
 
     bool start() {
         for (int attempt = 0; attempt < 5 && !server; ++attempt) {
-            const int port = unusedPort();
+            const int port = unusedLoopbackPort();
             if (port <= 0) continue;
             config.appKey =
                 "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999));
@@ -117,19 +101,7 @@ struct Platform {
     }
 
     // A fresh code, logged in through the form as a browser would, without the window.
-    QString freshCode() const {
-        httplib::Client cli("127.0.0.1", server->port());
-        const auto res =
-            cli.Post("/oauth2/authorize", httplib::Params{{"client_id", config.appKey},
-                                                          {"response_type", "code"},
-                                                          {"redirect_uri", config.redirectUri},
-                                                          {"account", config.account},
-                                                          {"password", config.password}});
-        if (!res || res->status != 302) return {};
-        const std::string prefix = config.redirectUri + "?code=";
-        const std::string location = res->get_header_value("Location");
-        return location.rfind(prefix, 0) == 0 ? q(location.substr(prefix.size())) : QString();
-    }
+    QString freshCode() const { return sandboxLoginCode(server->port(), config); }
 };
 
 bool submitLogin(BrowserControl* view, const SandboxConfig& config) {
@@ -262,7 +234,7 @@ private slots:
 
     void unreachableTokenEndpoint() {
         QFETCH(QString, button);
-        const int port = unusedPort();
+        const int port = unusedLoopbackPort();
         QVERIFY(port > 0);
         const QString secret = randomHex(16);
         const QString code = randomHex(16);

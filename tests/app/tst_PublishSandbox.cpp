@@ -20,6 +20,7 @@
 
 #include "AppTestMain.h"
 #include "WindowHarness.h"
+#include "SandboxLogin.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
 #include "client/clsQuillo.h"
@@ -58,20 +59,6 @@ bool writeSettings(const QString& path, const SandboxServer& server, const Sandb
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0;
 }
 
-// Logs in through the sandbox's form as a browser would; the code from the redirect.
-QString loginCode(int port, const SandboxConfig& c) {
-    httplib::Client cli("127.0.0.1", port);
-    const auto res = cli.Post("/oauth2/authorize", httplib::Params{{"client_id", c.appKey},
-                                                                   {"response_type", "code"},
-                                                                   {"redirect_uri", c.redirectUri},
-                                                                   {"account", c.account},
-                                                                   {"password", c.password}});
-    if (!res || res->status != 302) return {};
-    const std::string location = res->get_header_value("Location");
-    const std::string prefix = c.redirectUri + "?code=";
-    if (location.rfind(prefix, 0) != 0) return {};
-    return QString::fromStdString(location.substr(prefix.size()));
-}
 
 QJsonObject jsonObject(const QString& text) {
     return QJsonDocument::fromJson(text.toUtf8()).object();
@@ -107,7 +94,7 @@ private slots:
         clsQuillo& quillo = form.quillo();
         QCOMPARE(quillo.c_App_Key, QString::fromStdString(config.appKey));
 
-        quillo.c_code = loginCode(port, config);
+        quillo.c_code = sandboxLoginCode(port, config);
         QVERIFY(!quillo.c_code.isEmpty());
         const QString grant = quillo.Get_oauth_token();
         QVERIFY2(!quillo.c_access_Token.isEmpty(), qPrintable(grant));

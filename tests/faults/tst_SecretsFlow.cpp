@@ -123,21 +123,6 @@ private:
     QByteArray m_captured;
 };
 
-int unusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
 // A sandbox whose redirect address is its own page, so the port is picked
 // first; another process may take it in between, hence the retries.
 struct Platform {
@@ -148,7 +133,7 @@ struct Platform {
 
     bool start() {
         for (int attempt = 0; attempt < 5 && !server; ++attempt) {
-            const int port = unusedPort();
+            const int port = unusedLoopbackPort();
             if (port <= 0) continue;
             config.appKey =
                 "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999));

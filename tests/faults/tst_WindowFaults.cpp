@@ -26,6 +26,7 @@
 #include "FaultFiles.h"
 #include "FaultServer.h"
 #include "WindowHarness.h"
+#include "SandboxLogin.h"
 #include "WithoutFileOverride.h"
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
@@ -382,16 +383,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         clsQuillo& quillo = form.quillo();
         {
-            httplib::Client cli("127.0.0.1", port);
-            const auto login =
-                cli.Post("/oauth2/authorize", httplib::Params{{"client_id", config.appKey},
-                                                              {"response_type", "code"},
-                                                              {"redirect_uri", config.redirectUri},
-                                                              {"account", config.account},
-                                                              {"password", config.password}});
-            QVERIFY(login && login->status == 302);
-            const std::string location = login->get_header_value("Location");
-            quillo.c_code = QString::fromStdString(location.substr(location.find("code=") + 5));
+            quillo.c_code = sandboxLoginCode(port, config);
+            QVERIFY(!quillo.c_code.isEmpty());
             quillo.c_App_Key = QString::fromStdString(config.appKey);
             quillo.c_App_Secret = QString::fromStdString(config.appSecret);
             quillo.c_redirect_uri = QString::fromStdString(config.redirectUri);
