@@ -22,10 +22,10 @@
 // click would. False when the form is not there or the page did not answer.
 inline bool submitSandboxLogin(BrowserControl* view, const SandboxConfig& config,
                                int timeoutMs = 20000) {
-    const QString args = QString::fromUtf8(
-        QJsonDocument(QJsonArray{QString::fromStdString(config.account),
-                                 QString::fromStdString(config.password)})
-            .toJson(QJsonDocument::Compact));
+    const QString args =
+        QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromStdString(config.account),
+                                                   QString::fromStdString(config.password)})
+                              .toJson(QJsonDocument::Compact));
     const QString script = QStringLiteral(
                                "(function (account, password) {"
                                " var form = document.querySelector('form');"
