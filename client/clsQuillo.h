@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "client/ParamDict.h"
+#include "params/ParamDict.h"
 
 // Everything the program knows about one application on the platform, and
 // every request that goes to it. Requests are synchronous; they return the

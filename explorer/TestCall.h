@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "client/ParamDict.h"
+#include "params/ParamDict.h"
 #include "explorer/SubmitKind.h"
 
 class clsQuillo;

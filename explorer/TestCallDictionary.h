@@ -4,7 +4,7 @@
 #include <QPair>
 #include <QString>
 
-#include "client/ParamDict.h"
+#include "params/ParamDict.h"
 #include "explorer/SubmitKind.h"
 
 namespace TestCall {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "client/ParamDict.h"
+#include "params/ParamDict.h"
 
 namespace Publish {
 

@@ -1,6 +1,6 @@
 #include "upload/clsFileUpload.h"
 
-#include "client/ParamDict.h"
+#include "params/ParamDict.h"
 #include "http/HttpRequest.h"
 #include "text/Module_utf8.h"
 #include "upload/BodyBuffer.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "FaultServer.h"
-#include "client/ParamDict.h"
+#include "params/ParamDict.h"
 #include "client/clsQuillo.h"
 #include "http/TransportError.h"
 

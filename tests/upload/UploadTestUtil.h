@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "client/ParamDict.h"
+#include "params/ParamDict.h"
 #include "upload/clsFileUpload.h"
 
 // Readable failure output for Qt texts and bytes.
