@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "SandboxLogin.h"
-#include "BrowserProbe.h"
-#include "WindowHarness.h"
 #include "app/ApiTab.h"
 #include "app/BrowserControl.h"
 #include "client/clsQuillo.h"
 #include "explorer/Twips.h"
 #include "sandbox/SandboxServer.h"
+#include "tests/support/BrowserProbe.h"
+#include "tests/support/SandboxLogin.h"
+#include "tests/support/WindowHarness.h"
 
 // The API explorer tab of a real window, run from a temporary program folder,
 // with an in-process sandbox on a free port as its documentation site and

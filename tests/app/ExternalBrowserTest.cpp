@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "RecordingSeams.h"
+#include "tests/support/RecordingSeams.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST_P(ExternalBrowserTest, OpensOnlyWebAddresses) {
 INSTANTIATE_TEST_SUITE_P(Addresses, ExternalBrowserTest,
                          ::testing::Values(Case{"http://127.0.0.1:8460/wiki/t/add", true},
                                            Case{"HTTPS://127.0.0.1/doc?x=1", true},
-                                           Case{"", false},  // nothing selected yet
+                                           Case{"", false},             // nothing selected yet
                                            Case{"/wiki/t/add", false},  // no site root
                                            Case{"file:///etc/passwd", false},
                                            Case{"javascript:alert(1)", false},

@@ -13,13 +13,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "RecordingSeams.h"
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
 #include "app/Form_Quillo.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
+#include "tests/support/RecordingSeams.h"
 
 int main(int argc, char* argv[]) {
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

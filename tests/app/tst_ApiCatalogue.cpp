@@ -11,8 +11,8 @@
 #include <QTest>
 
 #include "ApiHarness.h"
-#include "AppTestMain.h"
 #include "app/ApiTab.h"
+#include "tests/support/AppTestMain.h"
 
 class ApiCatalogueTest : public QObject {
     Q_OBJECT

@@ -18,8 +18,10 @@
 #include <thread>
 
 #include "ApiHarness.h"
-#include "AppTestMain.h"
 #include "app/ApiTab.h"
+#include "tests/support/AppTestMain.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -211,14 +213,9 @@ private slots:
     }
 
     void anEmptyAnswerEmptiesTheResult() {
-        httplib::Server server;
-        server.Get("/2/t/empty.json", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("", "application/json");
-        });
-        server.set_keep_alive_max_count(1);
-        const int port = server.bind_to_any_port("127.0.0.1");
-        std::thread thread([&] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        LoopbackServer server;
+        server.setReply("/2/t/empty.json", answers::canned(200, "application/json", ""));
+        const int port = server.port();
 
         {
             ApiHarness h;
@@ -232,8 +229,6 @@ private slots:
             QCOMPARE(h.tab->Text_Test->toPlainText(), QString());
             QVERIFY(h.messages().messages.isEmpty());
         }
-        server.stop();
-        thread.join();
     }
 
     void documentationThatCannotBeFetched() {

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "ApiHarness.h"
-#include "AppTestMain.h"
 #include "app/ApiTab.h"
 #include "explorer/ParameterGrid.h"
 #include "explorer/Twips.h"
+#include "tests/support/AppTestMain.h"
 
 namespace {
 

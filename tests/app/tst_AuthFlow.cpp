@@ -21,24 +21,18 @@
 #include <QWebEngineScript>
 #include <memory>
 
-#include "AppTestMain.h"
-#include "WindowHarness.h"
-#include "SandboxLogin.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
 #include "client/clsQuillo.h"
 #include "sandbox/SandboxErrors.h"
 #include "sandbox/SandboxServer.h"
+#include "tests/support/AppTestMain.h"
+#include "tests/support/SandboxLogin.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
 
 constexpr int kPageTimeoutMs = 20000;
-
-QString randomHex(int bytes) {
-    QByteArray raw(bytes, '\0');
-    for (char& c : raw) c = char(QRandomGenerator::global()->bounded(256));
-    return QString::fromLatin1(raw.toHex());
-}
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -59,50 +53,6 @@ QJsonObject jsonObject(const QString& text) {
 }
 
 void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-// A sandbox whose registered redirect address is its own page. The port must
-// be known before the server is made, so a free one is picked first; another
-// process may take it in between, hence the retries.
-struct Platform {
-    SandboxConfig config;
-    std::unique_ptr<SandboxServer> server;
-
-    bool start() {
-        for (int attempt = 0; attempt < 5 && !server; ++attempt) {
-            const int port = unusedLoopbackPort();
-            if (port <= 0) continue;
-            config.appKey =
-                "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999));
-            config.appSecret = randomHex(16).toStdString();
-            config.redirectUri =
-                "http://127.0.0.1:" + std::to_string(port) + "/oauth2/default.html";
-            config.account = "tester@quillo.local";
-            config.password = randomHex(6).toStdString();
-            auto candidate = std::make_unique<SandboxServer>(config);
-            try {
-                candidate->start(port);
-                server = std::move(candidate);
-            } catch (const ListenError&) {
-            }
-        }
-        return server != nullptr;
-    }
-
-    QString root() const { return q(server->rootUrl()); }
-
-    // Settings for the window that match this platform.
-    QMap<QString, QString> settings() const {
-        return {{"baseUrl", root() + "/2/{0}"},
-                {"authorizeUrl", root() + "/oauth2/authorize"},
-                {"tokenUrl", root() + "/oauth2/access_token"},
-                {"App_Key", q(config.appKey)},
-                {"App_Secret", q(config.appSecret)},
-                {"redirect_uri", q(config.redirectUri)}};
-    }
-
-    // A fresh code, logged in through the form as a browser would, without the window.
-    QString freshCode() const { return sandboxLoginCode(server->port(), config); }
-};
 
 bool submitLogin(BrowserControl* view, const SandboxConfig& config) {
     return submitSandboxLogin(view, config, kPageTimeoutMs);
@@ -132,7 +82,7 @@ class AuthFlowTest : public QObject {
 
 private slots:
     void loginCodeTokenRefreshAndACall() {
-        Platform platform;
+        SandboxPlatform platform;
         QVERIFY(platform.start());
         WindowHarness h;
         QMap<QString, QString> settings = platform.settings();
@@ -194,7 +144,7 @@ private slots:
     }
 
     void wrongSecretShowsThePlatformsAnswer() {
-        Platform platform;
+        SandboxPlatform platform;
         QVERIFY(platform.start());
         WindowHarness h;
         QMap<QString, QString> settings = platform.settings();

@@ -10,49 +10,23 @@
 #include <memory>
 #include <thread>
 
-#include "AppTestMain.h"
-#include "BrowserProbe.h"
 #include "app/BrowserControl.h"
+#include "tests/support/AppTestMain.h"
+#include "tests/support/BrowserProbe.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
 // A loopback site: a redirect chain, a page with frames, plain pages.
-class LoopbackSite {
-public:
-    LoopbackSite() {
-        m_server.Get("/start", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/middle?step=1");
-        });
-        m_server.Get("/middle", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/end?code=abc123&state=x");
-        });
-        m_server.Get("/end", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><body>end</body></html>", "text/html");
-        });
-        m_server.Get("/frames", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(
-                "<html><body>top<iframe src='/end'></iframe>"
-                "<iframe src='/end?two'></iframe></body></html>",
-                "text/html");
-        });
-        m_server.set_keep_alive_max_count(1);  // a browser's idle connection would delay stop()
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LoopbackSite() {
-        m_server.stop();
-        m_thread.join();
-    }
-    QString url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
+void serveSite(LoopbackServer& site) {
+    site.setReply("/start", answers::redirect(302, "/middle?step=1"));
+    site.setReply("/middle", answers::redirect(302, "/end?code=abc123&state=x"));
+    site.setReply("/end", answers::canned(200, "text/html", "<html><body>end</body></html>"));
+    site.setReply("/frames", answers::canned(200, "text/html",
+                                             "<html><body>top<iframe src='/end'></iframe>"
+                                             "<iframe src='/end?two'></iframe></body></html>"));
+}
 
 QString bodyHtml(BrowserControl* view) {
     return evaluate(view, QStringLiteral("document.body ? document.body.innerHTML : null"))
@@ -166,7 +140,8 @@ private slots:
     }
 
     void currentAddressIsTheLastPageOfARedirectChain() {
-        LoopbackSite site;
+        LoopbackServer site;
+        serveSite(site);
         auto view = blankView(true);
         QVERIFY(view);
         QSignalSpy complete(view.get(), &BrowserControl::documentComplete);
@@ -178,7 +153,8 @@ private slots:
     }
 
     void everyFrameDocumentCompletesToo() {
-        LoopbackSite site;
+        LoopbackServer site;
+        serveSite(site);
         auto view = blankView(true);
         QVERIFY(view);
         QSignalSpy complete(view.get(), &BrowserControl::documentComplete);

@@ -18,14 +18,14 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include "AppTestMain.h"
-#include "BrowserProbe.h"
-#include "WindowHarness.h"
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
 #include "explorer/Twips.h"
+#include "tests/support/AppTestMain.h"
+#include "tests/support/BrowserProbe.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "AppTestMain.h"
-#include "WindowHarness.h"
 #include "app/AuthTab.h"
 #include "client/clsQuillo.h"
+#include "tests/support/AppTestMain.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
 

@@ -18,21 +18,15 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "AppTestMain.h"
-#include "WindowHarness.h"
-#include "SandboxLogin.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
 #include "client/clsQuillo.h"
 #include "sandbox/SandboxServer.h"
+#include "tests/support/AppTestMain.h"
+#include "tests/support/SandboxLogin.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
-
-QString randomHex(int bytes) {
-    QByteArray raw(bytes, '\0');
-    for (char& c : raw) c = char(QRandomGenerator::global()->bounded(256));
-    return QString::fromLatin1(raw.toHex());
-}
 
 // The application and account are made up for this run; nothing is built in.
 SandboxConfig randomConfig() {
@@ -58,7 +52,6 @@ bool writeSettings(const QString& path, const SandboxServer& server, const Sandb
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0;
 }
-
 
 QJsonObject jsonObject(const QString& text) {
     return QJsonDocument::fromJson(text.toUtf8()).object();

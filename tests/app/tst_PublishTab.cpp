@@ -20,12 +20,14 @@
 #include <chrono>
 #include <thread>
 
-#include "AppTestMain.h"
-#include "BrowserProbe.h"
-#include "WindowHarness.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
 #include "client/clsQuillo.h"
+#include "tests/support/AppTestMain.h"
+#include "tests/support/BrowserProbe.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
 
@@ -52,31 +54,18 @@ QString storedValue(const QString& settingsPath, const QString& key) {
     return QStringLiteral("<no key>");
 }
 
-// Answers every API request with a fixed text and counts what reached it.
-class CountingServer {
-public:
-    CountingServer() {
-        m_server.Post(R"(/2/.*)", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_hits;
-            res.set_content("{\"id\":7}", "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~CountingServer() {
-        m_server.stop();
-        m_thread.join();
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/2/{0}").arg(m_port); }
-    int hits() const { return m_hits; }
+// A platform stand-in that answers every request with a fixed text.
+void answerEveryCall(LoopbackServer& server) {
+    server.setDefaultReply(answers::canned(200, "application/json", "{\"id\":7}"));
+}
 
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::atomic<int> m_hits{0};
-};
+// How many API calls (POST below /2/) reached the server.
+int apiCalls(const LoopbackServer& server) {
+    int calls = 0;
+    for (const auto& request : server.requests())
+        calls += request.method == "POST" && request.path().rfind("/2/", 0) == 0;
+    return calls;
+}
 
 }  // namespace
 
@@ -267,10 +256,11 @@ private slots:
     void unreadablePictureIsRefusedBeforeSending() {
         QFETCH(QString, relativePath);
         QFETCH(QString, named);
-        CountingServer server;
+        LoopbackServer server;
+        answerEveryCall(server);
         WindowHarness h;
         Form_Quillo& form = h.open();
-        form.quillo().c_baseUrl = server.baseUrl();
+        form.quillo().c_baseUrl = server.url(QStringLiteral("/2/{0}"));
         form.quillo().c_access_Token = QStringLiteral("tok");
         PublishTab* tab = form.publishTab;
         QVERIFY(QDir(h.folder.path()).mkpath(QStringLiteral("pics.d")));
@@ -288,12 +278,12 @@ private slots:
         QVERIFY2(h.messages.messages[0].text.contains(named == "*" ? path : named),
                  qPrintable(h.messages.messages[0].text));
         QCOMPARE(tab->Text_R->toPlainText(), QStringLiteral("earlier answer"));
-        QCOMPARE(server.hits(), 0);
+        QCOMPARE(apiCalls(server), 0);
 
         // The window goes on: without the picture the status goes out.
         tab->Check_pic->setChecked(false);
         QTest::mouseClick(tab->Cmd_Publish, Qt::LeftButton);
-        QCOMPARE(server.hits(), 1);
+        QCOMPARE(apiCalls(server), 1);
         QCOMPARE(tab->Text_R->toPlainText(), QStringLiteral("{\"id\":7}"));
         QCOMPARE(h.messages.messages.size(), 1);
     }

@@ -12,14 +12,15 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "AppTestMain.h"
-#include "StallServer.h"
-#include "WindowHarness.h"
 #include "app/ApiTab.h"
 #include "app/BusyTransferMonitor.h"
 #include "app/RequestGuard.h"
 #include "http/HttpRequest.h"
 #include "publish/PictureFileError.h"
+#include "tests/support/AppTestMain.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/WindowHarness.h"
 #include "text/PatternFunctions.h"
 #include "upload/clsFileUpload.h"
 
@@ -55,7 +56,8 @@ class RequestFeelTest : public QObject {
 
 private slots:
     void cancelOnAStalledRequestEndsItAndTellsTheUser() {
-        StallServer server;
+        LoopbackServer server;
+        server.setReply("/stall", answers::stall());
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
@@ -137,8 +139,9 @@ private slots:
 
         QVERIFY(!seen.gaveUp);
         QVERIFY(!done);
-        QVERIFY(server.stalled());
-        QCOMPARE(server.received(), 102400);
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(server.lastRequest().path(), std::string("/stall"));
+        QCOMPARE(server.lastRequest().body.size(), size_t(102400));
         QVERIFY(seen.waitCursorAtOnce);
         QVERIFY(seen.dialogShown);
         QCOMPARE(seen.modality, Qt::WindowModal);
@@ -186,7 +189,8 @@ private slots:
     }
 
     void aQuickAnswerShowsNoDialog() {
-        StallServer server;
+        LoopbackServer server;
+        server.setReply("/fast", answers::canned(200, "text/plain", "fast answer"));
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();

@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "LoopbackServer.h"
 #include "client/clsQuillo.h"
 #include "http/TransportError.h"
+#include "tests/support/LoopbackServer.h"
 #include "upload/clsFileUpload.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 class PostpicTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         picture = dir.filePath("p.png");

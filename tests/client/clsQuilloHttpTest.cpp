@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "LoopbackServer.h"
 #include "client/clsQuillo.h"
 #include "http/TransportError.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ ParamDict dict(std::initializer_list<std::pair<QString, QString>> entries) {
 }
 
 class clsQuilloHttp : public ::testing::Test {
-  protected:
+protected:
     clsQuillo client() const {
         clsQuillo c;
         c.c_baseUrl = q(server.url("/2/{0}"));

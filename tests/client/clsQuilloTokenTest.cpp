@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "LoopbackServer.h"
 #include "client/clsQuillo.h"
 #include "http/TransportError.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 class clsQuilloToken : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         client.c_tokenUrl = q(server.url("/oauth2/access_token"));
         client.c_App_Key = "KEY";

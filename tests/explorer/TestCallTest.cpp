@@ -10,7 +10,9 @@
 #include "explorer/SubmitKind.h"
 #include "explorer/TestCallDictionary.h"
 #include "http/TransportError.h"
-#include "tests/explorer/RecordingServer.h"
+#include "tests/support/HttplibParts.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -18,7 +20,12 @@ using TestCall::SubmitKind;
 
 const std::string kAnswer = "{\"text\":\"好\",\"id\":9007199254740993}";
 
-clsQuillo clientFor(const RecordingServer& server) {
+// A platform stand-in: every path answers kAnswer as JSON.
+void answerAll(LoopbackServer& server) {
+    server.setDefaultReply(answers::canned(200, "application/json; charset=utf-8", kAnswer));
+}
+
+clsQuillo clientFor(const LoopbackServer& server) {
     clsQuillo client;
     client.c_baseUrl = QString::fromStdString(server.baseUrlTemplate());
     client.c_access_Token = QStringLiteral("tok123");
@@ -52,18 +59,19 @@ TEST(TestCall, GetAndPostReachThePlatformAsBuilt) {
     };
     for (const FormCase& c : cases) {
         SCOPED_TRACE(c.method);
-        RecordingServer server(kAnswer);
+        LoopbackServer server;
+        answerAll(server);
         clsQuillo client = clientFor(server);
         const QString answer =
             clickTest(client, c.method, "t/home", {{"count", "5"}, {"since", "a&b"}});
         EXPECT_EQ(answer, QString::fromStdString(kAnswer));
-        const auto hits = server.hits();
+        const auto hits = server.requests();
         ASSERT_EQ(hits.size(), 1u);
         EXPECT_EQ(hits[0].method, c.httpMethod);
         EXPECT_EQ(hits[0].target, c.target);
         EXPECT_EQ(hits[0].body, c.body);
         if (c.httpMethod == "POST") {
-            EXPECT_EQ(hits[0].contentType, "application/x-www-form-urlencoded");
+            EXPECT_EQ(hits[0].header("Content-Type"), "application/x-www-form-urlencoded");
         }
     }
 }
@@ -77,38 +85,43 @@ TEST(TestCall, PostmulSendsThePicRowAsAFile) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    RecordingServer server(kAnswer);
+    LoopbackServer server;
+    answerAll(server);
     clsQuillo client = clientFor(server);
     const QString answer = clickTest(client, "PostMul", "t/upload_pic",
                                      {{"status", QStringLiteral("你好")}, {"pic", picture}});
     EXPECT_EQ(answer, QString::fromStdString(kAnswer));
-    const auto hits = server.hits();
+    const auto hits = server.requests();
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].method, "POST");
     EXPECT_EQ(hits[0].target, "/2/t/upload_pic.json?access_token=tok123");
-    EXPECT_EQ(hits[0].contentType.rfind("multipart/form-data", 0), 0u) << hits[0].contentType;
-    ASSERT_EQ(hits[0].parts.count("pic"), 1u);
-    ASSERT_EQ(hits[0].parts.count("status"), 1u);
-    const auto& pic = hits[0].parts.find("pic")->second;
+    EXPECT_EQ(hits[0].header("Content-Type").rfind("multipart/form-data", 0), 0u)
+        << hits[0].header("Content-Type");
+    const auto parts = httplibParts(hits[0]);
+    ASSERT_EQ(parts.count("pic"), 1u);
+    ASSERT_EQ(parts.count("status"), 1u);
+    const auto& pic = parts.find("pic")->second;
     EXPECT_FALSE(pic.filename.empty());
     EXPECT_EQ(pic.content, bytes.toStdString());
-    EXPECT_EQ(hits[0].parts.find("status")->second.filename, "");
+    EXPECT_EQ(parts.find("status")->second.filename, "");
     // A text value carries its own CRLF before the next delimiter's; the parser keeps it.
-    EXPECT_EQ(hits[0].parts.find("status")->second.content, "你好\r\n");
+    EXPECT_EQ(parts.find("status")->second.content, "你好\r\n");
 }
 
 TEST(TestCall, NoneSendsNothing) {
-    RecordingServer server(kAnswer);
+    LoopbackServer server;
+    answerAll(server);
     clsQuillo client = clientFor(server);
     EXPECT_THROW(TestCall::run(client, SubmitKind::None, "x.json", ParamDict()),
                  std::invalid_argument);
-    EXPECT_TRUE(server.hits().empty());
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(TestCall, TransportFailurePropagates) {
     clsQuillo client;
     {
-        RecordingServer gone(kAnswer);
+        LoopbackServer gone;
+        answerAll(gone);
         client = clientFor(gone);
     }
     ParamDict dict;

@@ -11,10 +11,11 @@
 #include <fstream>
 #include <string>
 
-#include "FaultServer.h"
-#include "params/ParamDict.h"
 #include "client/clsQuillo.h"
 #include "http/TransportError.h"
+#include "params/ParamDict.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -25,13 +26,8 @@ std::string okHead(long long length, const std::string& type = "text/plain; char
                                  "Content-Length: " + std::to_string(length), "Connection: close"});
 }
 
-// The bytes the script sends, and nothing more: then the connection closes.
-FaultServer::Script replyWith(std::string bytes) {
-    return [bytes = std::move(bytes)](FaultServer::Connection& c) { c.send(bytes); };
-}
-
 // A GET as the program sends it, with a token in the address that no message may show.
-QString programGet(const FaultServer& server) {
+QString programGet(const LoopbackServer& server) {
     clsQuillo client;
     return client.httpGet(server.url(QStringLiteral("/2/t/show.json?access_token=TOKENMARK42")),
                           nullptr, false);
@@ -88,7 +84,7 @@ TEST(FaultAnswers, EndInTheWholeBodyOrAClearError) {
     };
     for (const BrokenAnswer& c : cases) {
         SCOPED_TRACE(c.name);
-        FaultServer server(replyWith(c.reply));
+        LoopbackServer server(answers::bytes(c.reply));
         try {
             const QString text = programGet(server);
             EXPECT_TRUE(c.mayArrive) << "taken as an answer: " << text.left(200).toStdString();
@@ -148,7 +144,7 @@ TEST(FaultAnswers, TextThatIsNotUtf8ComesOutWithReplacementCharacters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FaultServer server(replyWith(okHead(c.bytes.size(), c.contentType) + c.bytes));
+        LoopbackServer server(answers::bytes(okHead(c.bytes.size(), c.contentType) + c.bytes));
         const QString text = programGet(server);
         EXPECT_TRUE(text.isValidUtf16());
         EXPECT_EQ(oneReplacementPerRun(text), c.text);
@@ -159,7 +155,7 @@ TEST(FaultSizes, HundredMegabyteAnswerArrivesWhole) {
     constexpr qint64 kBlocks = 100;
     // Block i is filled with one letter, so that a lost, doubled or
     // misplaced block shows at its edges.
-    FaultServer server([](FaultServer::Connection& c) {
+    LoopbackServer server([](LoopbackServer::Connection& c) {
         if (!c.send(okHead(kBlocks * kMiB))) return;
         std::string block(kMiB, ' ');
         for (qint64 i = 0; i < kBlocks; ++i) {
@@ -201,7 +197,7 @@ TEST(FaultSizes, GigabytePictureGoesOutWhole) {
         ASSERT_TRUE(file.resize(kPictureSize));
     }
 
-    FaultServer server([](FaultServer::Connection& c) {
+    LoopbackServer server([](LoopbackServer::Connection& c) {
         const std::string body = "{\"received\":" + std::to_string(c.bodyBytes()) + "}";
         c.send(okHead(body.size(), "application/json") + body);
     });

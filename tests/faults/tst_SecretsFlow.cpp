@@ -35,10 +35,7 @@
 #include <memory>
 
 #include "FaultFiles.h"
-#include "FaultServer.h"
 #include "SecretSearch.h"
-#include "WindowHarness.h"
-#include "SandboxLogin.h"
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
@@ -48,6 +45,10 @@
 #include "http/TransportError.h"
 #include "sandbox/SandboxErrors.h"
 #include "sandbox/SandboxServer.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/SandboxLogin.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
 
@@ -61,12 +62,6 @@ const QString kAppSecret =
 QString privateRoot;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QString randomHex(int bytes) {
-    QByteArray raw(bytes, '\0');
-    for (char& c : raw) c = char(QRandomGenerator::global()->bounded(256));
-    return QString::fromLatin1(raw.toHex());
-}
 
 // Every Qt message of the process, from any thread, passed on as before.
 QMutex g_messagesMutex;
@@ -123,41 +118,6 @@ private:
     QByteArray m_captured;
 };
 
-// A sandbox whose redirect address is its own page, so the port is picked
-// first; another process may take it in between, hence the retries.
-struct Platform {
-    SandboxConfig config;
-    std::unique_ptr<SandboxServer> server;
-    QMutex logMutex;
-    QStringList log;
-
-    bool start() {
-        for (int attempt = 0; attempt < 5 && !server; ++attempt) {
-            const int port = unusedLoopbackPort();
-            if (port <= 0) continue;
-            config.appKey =
-                "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999));
-            config.appSecret = kAppSecret.toStdString();
-            config.redirectUri =
-                "http://127.0.0.1:" + std::to_string(port) + "/oauth2/default.html";
-            config.account = "tester@quillo.local";
-            config.password = randomHex(6).toStdString();
-            auto candidate = std::make_unique<SandboxServer>(config);
-            candidate->setLog([this](const std::string& line) {
-                QMutexLocker lock(&logMutex);
-                log << q(line);
-            });
-            try {
-                candidate->start(port);
-                server = std::move(candidate);
-            } catch (const ListenError&) {
-            }
-        }
-        return server != nullptr;
-    }
-    QString root() const { return q(server->rootUrl()); }
-};
-
 bool submitLogin(BrowserControl* view, const SandboxConfig& config) {
     return submitSandboxLogin(view, config, kPageTimeoutMs);
 }
@@ -172,8 +132,8 @@ class SecretsFlowTest : public QObject {
 private slots:
     void secretsStayInTheSettingsFileAndTheRequests() {
         const QDateTime started = QDateTime::currentDateTime().addSecs(-2);
-        Platform platform;
-        QVERIFY(platform.start());
+        SandboxPlatform platform;
+        QVERIFY(platform.start(kAppSecret));
         const QString captureFolder = privateRoot + QStringLiteral("/capture");
         QVERIFY(QDir().mkpath(captureFolder));
         auto output = std::make_unique<CapturedOutput>(captureFolder);
@@ -259,7 +219,7 @@ private slots:
                      qPrintable(api->Text_Test->toPlainText()));
 
             // The same call to a closed port.
-            const int closed = FaultServer::closedPort();
+            const int closed = LoopbackServer::closedPort();
             const QString closedRoot = QStringLiteral("http://127.0.0.1:%1").arg(closed);
             quillo.c_baseUrl = closedRoot + QStringLiteral("/2/{0}");
             const qsizetype before = h.messages.messages.size();

@@ -22,11 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "AppTestMain.h"
 #include "FaultFiles.h"
-#include "FaultServer.h"
-#include "WindowHarness.h"
-#include "SandboxLogin.h"
 #include "WithoutFileOverride.h"
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
@@ -35,6 +31,11 @@
 #include "client/clsQuillo.h"
 #include "sandbox/ApiErrors.h"
 #include "sandbox/SandboxServer.h"
+#include "tests/support/AppTestMain.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/SandboxLogin.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
 
@@ -73,12 +74,6 @@ int fdOpen(const QString& path, int flags) {
     return fd;
 }
 
-QString randomHex(int bytes) {
-    QByteArray raw(bytes, '\0');
-    for (char& c : raw) c = char(QRandomGenerator::global()->bounded(256));
-    return QString::fromLatin1(raw.toHex());
-}
-
 }  // namespace
 
 class WindowFaultsTest : public QObject {
@@ -104,7 +99,7 @@ private slots:
     // 10 s. The window keeps painting, the dialog counts what arrived, and
     // Cancel ends the request without showing the part that came.
     void answerStallingHalfwayRepaintsAndCancels() {
-        FaultServer server([](FaultServer::Connection& c) {
+        LoopbackServer server([](LoopbackServer::Connection& c) {
             if (c.send(okHead(100000) + std::string(1000, 'p'))) c.hold(10000);
         });
         WindowHarness h;
@@ -184,7 +179,7 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, reasonPart);
         QFETCH(QString, shown);
-        FaultServer server([&](FaultServer::Connection& c) { c.send(reply.toStdString()); });
+        LoopbackServer server([&](LoopbackServer::Connection& c) { c.send(reply.toStdString()); });
         WindowHarness h;
         ApiTab* api = openForTestCall(h, server.url(QString()));
         QVERIFY(api);

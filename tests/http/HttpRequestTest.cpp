@@ -4,16 +4,16 @@
 #include <functional>
 #include <thread>
 
-#include "LoopbackServer.h"
 #include "ScopedMonitor.h"
 #include "http/HttpRequest.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 class HttpRequestTest : public ::testing::Test {
-  protected:
+protected:
     LoopbackServer server;
 };
 
@@ -248,7 +248,7 @@ TEST_F(HttpRequestTest, ConnectionRefusedMessageIsForAPerson) {
 // Runs the transfer on a worker thread, as the window does, and presses
 // Cancel once the server holds the request.
 class CancellingMonitor : public TransferMonitor {
-  public:
+public:
     explicit CancellingMonitor(const LoopbackServer& server) : m_server(server) {}
     void run(const std::function<void()>& perform, TransferProgress& progress,
              const QString& host) override {
@@ -260,7 +260,7 @@ class CancellingMonitor : public TransferMonitor {
     }
     QString m_host;
 
-  private:
+private:
     const LoopbackServer& m_server;
 };
 
@@ -282,7 +282,7 @@ TEST_F(HttpRequestTest, CancelEndsAStalledRequest) {
 }
 
 class RecordingMonitor : public TransferMonitor {
-  public:
+public:
     void run(const std::function<void()>& perform, TransferProgress& progress,
              const QString&) override {
         ++calls;

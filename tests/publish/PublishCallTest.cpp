@@ -7,7 +7,9 @@
 
 #include "client/clsQuillo.h"
 #include "publish/PictureFileError.h"
-#include "tests/explorer/RecordingServer.h"
+#include "tests/support/HttplibParts.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -15,12 +17,13 @@ const std::string kAnswer = "{\"id\":1,\"text\":\"已发布\"}";
 
 class PublishCallTest : public testing::Test {
 protected:
-    PublishCallTest() : m_server(kAnswer) {
+    PublishCallTest() {
+        m_server.setDefaultReply(answers::canned(200, "application/json; charset=utf-8", kAnswer));
         m_client.c_baseUrl = QString::fromStdString(m_server.baseUrlTemplate());
         m_client.c_access_Token = QStringLiteral("tok123");
     }
 
-    RecordingServer m_server;
+    LoopbackServer m_server;
     clsQuillo m_client;
     QTemporaryDir m_dir;
 };
@@ -29,11 +32,11 @@ TEST_F(PublishCallTest, WithoutPictureFormPostsTheEncodedStatus) {
     const QString answer =
         Publish::publish(m_client, false, "jpg", "/nowhere.jpg", QStringLiteral("café a&b"));
     EXPECT_EQ(answer, QString::fromStdString(kAnswer));
-    const auto hits = m_server.hits();
+    const auto hits = m_server.requests();
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].method, "POST");
     EXPECT_EQ(hits[0].target, "/2/t/add?access_token=tok123");
-    EXPECT_EQ(hits[0].contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(hits[0].header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(hits[0].body, "status=caf%C3%A9 a&b");
 }
 
@@ -48,17 +51,19 @@ TEST_F(PublishCallTest, WithPictureSendsTheFileAndTheStatus) {
     const QString answer =
         Publish::publish(m_client, true, "jpg", picture, QStringLiteral("hello 你好"));
     EXPECT_EQ(answer, QString::fromStdString(kAnswer));
-    const auto hits = m_server.hits();
+    const auto hits = m_server.requests();
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].method, "POST");
     EXPECT_EQ(hits[0].target, "/2/t/add_pic?access_token=tok123");
-    EXPECT_EQ(hits[0].contentType.rfind("multipart/form-data", 0), 0u) << hits[0].contentType;
-    ASSERT_EQ(hits[0].parts.count("pic"), 1u);
-    ASSERT_EQ(hits[0].parts.count("status"), 1u);
-    EXPECT_EQ(hits[0].parts.find("pic")->second.content, bytes.toStdString());
+    EXPECT_EQ(hits[0].header("Content-Type").rfind("multipart/form-data", 0), 0u)
+        << hits[0].header("Content-Type");
+    const auto parts = httplibParts(hits[0]);
+    ASSERT_EQ(parts.count("pic"), 1u);
+    ASSERT_EQ(parts.count("status"), 1u);
+    EXPECT_EQ(parts.find("pic")->second.content, bytes.toStdString());
     // A text value carries its own CRLF before the next delimiter's; the parser keeps it.
-    EXPECT_EQ(hits[0].parts.find("status")->second.content, "hello 你好\r\n");
-    EXPECT_EQ(hits[0].parts.find("status")->second.filename, "");
+    EXPECT_EQ(parts.find("status")->second.content, "hello 你好\r\n");
+    EXPECT_EQ(parts.find("status")->second.filename, "");
 }
 
 TEST_F(PublishCallTest, UnreadablePictureIsRefusedBeforeSending) {
@@ -66,7 +71,7 @@ TEST_F(PublishCallTest, UnreadablePictureIsRefusedBeforeSending) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_THROW(Publish::publish(m_client, true, "jpg", path, "hello"), PictureFileError);
     }
-    EXPECT_TRUE(m_server.hits().empty());
+    EXPECT_TRUE(m_server.requests().empty());
 }
 
 }  // namespace

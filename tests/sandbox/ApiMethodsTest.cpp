@@ -3,10 +3,10 @@
 #include <set>
 #include <thread>
 
-#include "SandboxFixture.h"
 #include "sandbox/ApiErrors.h"
 #include "sandbox/ApiMethods.h"
 #include "sandbox/SandboxErrors.h"
+#include "tests/support/SandboxFixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <QJsonObject>
 
-#include "SandboxFixture.h"
+#include "tests/support/SandboxFixture.h"
 
 namespace {
 

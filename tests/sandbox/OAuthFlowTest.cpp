@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "SandboxFixture.h"
 #include "sandbox/ApiErrors.h"
 #include "sandbox/AuthRegistry.h"
+#include "tests/support/SandboxFixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "SandboxFixture.h"
 #include "sandbox/ApiErrors.h"
+#include "tests/support/SandboxFixture.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "SandboxFixture.h"
 #include "sandbox/ApiMethods.h"
 #include "sandbox/WireText.h"
+#include "tests/support/SandboxFixture.h"
 
 namespace {
 

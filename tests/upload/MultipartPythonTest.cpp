@@ -5,8 +5,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "CaptureServer.h"
 #include "UploadTestUtil.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -39,8 +40,9 @@ TEST(MultipartByPython, PartsAsAnIndependentParserSeesThem) {
     ASSERT_TRUE(dir.isValid());
     const QString pic = dir.filePath("pic.png");  // no backslash: Python reads it as an escape
     writeFile(pic, awkwardBytes());
-    CaptureServer server;
-    server.setReply("/remote.gif", {200, "image/gif", std::string("GIF89a\0\r\n--x", 13), {}});
+    LoopbackServer server;
+    server.setReply("/remote.gif",
+                    answers::canned(200, "image/gif", std::string("GIF89a\0\r\n--x", 13)));
     const QString remote = QString::fromStdString(server.url("/remote.gif"));
 
     const ParamDict dict = dictOf({{"skipped", "zip|raw|x"},

@@ -1,55 +1,16 @@
 // clsQuillo::Postpic end to end: the platform client, a fresh uploader, a real server.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <QTemporaryDir>
-#include <mutex>
-#include <thread>
 
-#include "CaptureServer.h"
 #include "UploadTestUtil.h"
 #include "client/clsQuillo.h"
 #include "http/TransportError.h"
+#include "tests/support/HttplibParts.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
-
-// A server with a multipart parser of its own: what it takes out of the body
-// is what a platform would store.
-class ParsingServer {
-  public:
-    struct Seen {
-        std::string target;
-        httplib::MultipartFormDataMap files;
-    };
-
-    ParsingServer() {
-        m_http.Post("/2/t/add_pic", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(m_mutex);
-            m_seen.push_back({req.target, req.files});
-            res.set_content("{\"id\":1,\"text\":\"已发布\"}", "application/json; charset=utf-8");
-        });
-        m_http.set_keep_alive_max_count(1);  // a kept-alive client would hold up stop()
-        m_port = m_http.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_http.listen_after_bind(); });
-        while (!m_http.is_running()) std::this_thread::yield();  // or stop() would be missed
-    }
-    ~ParsingServer() {
-        m_http.stop();
-        m_thread.join();
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/2/{0}").arg(m_port); }
-    std::vector<Seen> seen() {
-        std::lock_guard lock(m_mutex);
-        return m_seen;
-    }
-
-  private:
-    httplib::Server m_http;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::vector<Seen> m_seen;
-};
 
 struct ClientFields {
     QString all[11];
@@ -72,7 +33,7 @@ clsQuillo clientFor(const QString& baseUrl) {
 }
 
 class Postpic : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_pic = m_dir.filePath("photo.png");
@@ -85,8 +46,10 @@ class Postpic : public ::testing::Test {
 }  // namespace
 
 TEST_F(Postpic, ThePictureArrivesWithItsStatus) {
-    ParsingServer server;
-    clsQuillo q = clientFor(server.baseUrl());
+    LoopbackServer server;
+    server.setReply("/2/t/add_pic", answers::canned(200, "application/json; charset=utf-8",
+                                                    "{\"id\":1,\"text\":\"已发布\"}"));
+    clsQuillo q = clientFor(server.url(QStringLiteral("/2/{0}")));
     const ClientFields before(q);
     // As the publish tab builds it: picture first, then the status.
     const ParamDict dict = dictOf({{"pic", "pic|png|" + m_pic}, {"status", "txt|raw|发一条 hi"}});
@@ -95,25 +58,27 @@ TEST_F(Postpic, ThePictureArrivesWithItsStatus) {
     const QString answer = q.Postpic(QStringLiteral("t/add_pic"), dict, true);
 
     EXPECT_EQ(answer, QStringLiteral("{\"id\":1,\"text\":\"已发布\"}"));
-    const auto seen = server.seen();
+    const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].target, "/2/t/add_pic?access_token=tok_abc");
-    ASSERT_EQ(seen[0].files.count("pic"), 1u);
-    const auto& pic = seen[0].files.find("pic")->second;
+    // What a multipart parser of its own (cpp-httplib's) takes out of the body.
+    const auto files = httplibParts(seen[0]);
+    ASSERT_EQ(files.count("pic"), 1u);
+    const auto& pic = files.find("pic")->second;
     QFile file(m_pic);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pic.content == file.readAll().toStdString());
     EXPECT_EQ(pic.filename, m_pic.toStdString());
     EXPECT_EQ(pic.content_type, "image/x-png");
-    ASSERT_EQ(seen[0].files.count("status"), 1u);
+    ASSERT_EQ(files.count("status"), 1u);
     // The text value's own CR LF stays in front of the delimiter's.
-    EXPECT_EQ(seen[0].files.find("status")->second.content, "发一条 hi\r\n");
+    EXPECT_EQ(files.find("status")->second.content, "发一条 hi\r\n");
     EXPECT_TRUE(dict == copy);
     EXPECT_TRUE(ClientFields(q) == before);
 }
 
 TEST_F(Postpic, AddressRule) {
-    CaptureServer server;
+    LoopbackServer server;
     struct Case {
         const char* what;
         QString baseUrl;
@@ -149,7 +114,7 @@ TEST_F(Postpic, AddressRule) {
 
 // Each call has an uploader of its own: a second call in the same second is complete too.
 TEST_F(Postpic, TwoCallsTwoUploads) {
-    CaptureServer server;
+    LoopbackServer server;
     clsQuillo q = clientFor(QString::fromStdString(server.url("/2/{0}")));
     const ParamDict dict = dictOf({{"pic", "pic|png|" + m_pic}, {"status", "hi"}});
     q.Postpic(QStringLiteral("t/add_pic"), dict, true);
@@ -168,7 +133,7 @@ TEST_F(Postpic, TwoCallsTwoUploads) {
 }
 
 TEST_F(Postpic, FailuresReachTheCaller) {
-    CaptureServer server;
+    LoopbackServer server;
     clsQuillo q = clientFor(QString::fromStdString(server.url("/2/{0}")));
     const QString missing = m_dir.filePath("gone.png");
     const ParamDict bad = dictOf({{"pic", "pic|png|" + missing}, {"status", "hi"}});
@@ -181,7 +146,7 @@ TEST_F(Postpic, FailuresReachTheCaller) {
     EXPECT_TRUE(server.requests().empty());
 
     clsQuillo dead =
-        clientFor(QStringLiteral("http://127.0.0.1:%1/2/{0}").arg(CaptureServer::closedPort()));
+        clientFor(QStringLiteral("http://127.0.0.1:%1/2/{0}").arg(LoopbackServer::closedPort()));
     const ParamDict good = dictOf({{"status", "hi"}});
     EXPECT_THROW(dead.Postpic(QStringLiteral("t/add_pic"), good, true), TransportError);
 }

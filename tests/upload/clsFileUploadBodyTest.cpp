@@ -4,8 +4,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "CaptureServer.h"
 #include "UploadTestUtil.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -26,11 +27,11 @@ const QByteArray kClose = "\r\n--" + B + "--\r\n";
 
 // Keeps the current folder for the test, so that a relative path can stand in for C:\a.png.
 class InFolder {
-  public:
+public:
     explicit InFolder(const QString& dir) : m_old(QDir::currentPath()) { QDir::setCurrent(dir); }
     ~InFolder() { QDir::setCurrent(m_old); }
 
-  private:
+private:
     QString m_old;
 };
 
@@ -105,18 +106,19 @@ TEST(clsFileUpload, WorkedExampleByteForByte) {
 }
 
 class BodyTable : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         writeFile(path("a.png"), awkwardBytes());
         writeFile(path("empty.gif"), QByteArray());
-        m_server.setReply("/pic.bin", {200, "image/png", std::string("PIC\0\r\nDATA", 10), {}});
-        m_server.setReply("/gone", {404, "text/html", "<h1>404</h1>", {}});
+        m_server.setReply("/pic.bin",
+                          answers::canned(200, "image/png", std::string("PIC\0\r\nDATA", 10)));
+        m_server.setReply("/gone", answers::canned(404, "text/html", "<h1>404</h1>"));
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
-    CaptureServer m_server;
+    LoopbackServer m_server;
 };
 
 TEST_F(BodyTable, SpecsAndTheirParts) {
@@ -126,7 +128,7 @@ TEST_F(BodyTable, SpecsAndTheirParts) {
     const QString picUrl = QString::fromStdString(m_server.url("/pic.bin"));
     const QString goneUrl = QString::fromStdString(m_server.url("/gone"));
     const QString deadUrl =
-        QStringLiteral("http://127.0.0.1:%1/x.png").arg(CaptureServer::closedPort());
+        QStringLiteral("http://127.0.0.1:%1/x.png").arg(LoopbackServer::closedPort());
     const QByteArray L = "\r\n--";  // delimiter prefix of every position after the first
 
     struct Case {
@@ -264,7 +266,8 @@ TEST_F(BodyTable, FileChangedBetweenSizingAndReading) {
         SCOPED_TRACE(c.what);
         writeFile(f, QByteArray(10, 'a'));
         // The download of the second entry happens after the file was sized.
-        m_server.setReply("/later", {200, "text/plain", "x", [&] { writeFile(f, c.later); }});
+        m_server.setReply("/later",
+                          answers::canned(200, "text/plain", "x", [&] { writeFile(f, c.later); }));
         const ParamDict dict =
             dictOf({{"p", "file|txt|" + f},
                     {"u", "url||" + QString::fromStdString(m_server.url("/later"))}});

@@ -4,22 +4,23 @@
 #include <QTemporaryDir>
 #include <random>
 
-#include "CaptureServer.h"
 #include "UploadTestUtil.h"
 #include "http/TransportError.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
 const std::string B = "---------------------------140beb9";
 
 class Post : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_pic = m_dir.filePath("a.png");
         writeFile(m_pic, awkwardBytes());
-        m_server.setReply("/upload",
-                          {200, "text/plain; charset=utf-8", "{\"text\":\"已发布\"}", {}});
+        m_server.setReply(
+            "/upload", answers::canned(200, "text/plain; charset=utf-8", "{\"text\":\"已发布\"}"));
     }
     QString url(const std::string& target) const {
         return QString::fromStdString(m_server.url(target));
@@ -27,7 +28,7 @@ class Post : public ::testing::Test {
 
     QTemporaryDir m_dir;
     QString m_pic;
-    CaptureServer m_server;
+    LoopbackServer m_server;
 };
 
 std::string str(const QByteArray& bytes) { return bytes.toStdString(); }
@@ -78,7 +79,7 @@ TEST_F(Post, ReplacedBoundaryInBodyAndHeader) {
 }
 
 TEST_F(Post, AnErrorStatusIsStoredLikeAnyAnswer) {
-    m_server.setReply("/upload", {500, "text/plain", "boom", {}});
+    m_server.setReply("/upload", answers::canned(500, "text/plain", "boom"));
     clsFileUpload up(exampleClock());
     const ParamDict dict = dictOf({{"s", "hi"}});
     up.c_strDestURL = url("/upload");
@@ -129,7 +130,8 @@ TEST_F(Post, UnreachableHostKeepsTheLastAnswerAndTellsWhy) {
     up.c_strResponseText = QStringLiteral("earlier answer");
     up.c_strErrMsg = QStringLiteral("old");
     const ParamDict dict = dictOf({{"s", "hi"}});
-    up.c_strDestURL = QStringLiteral("http://127.0.0.1:%1/upload").arg(CaptureServer::closedPort());
+    up.c_strDestURL =
+        QStringLiteral("http://127.0.0.1:%1/upload").arg(LoopbackServer::closedPort());
     up.c_param = &dict;
     try {
         up.vbsUpload();
@@ -167,9 +169,9 @@ TEST_F(Post, LargeFileArrivesIntact) {
 }
 
 TEST_F(Post, SaveRemoteFile2Bin) {
-    m_server.setReply("/bytes",
-                      {200, "application/octet-stream", std::string("\0\1\2\r\n", 5), {}});
-    m_server.setReply("/missing", {404, "text/html", "<p>not here</p>", {}});
+    m_server.setReply(
+        "/bytes", answers::canned(200, "application/octet-stream", std::string("\0\1\2\r\n", 5)));
+    m_server.setReply("/missing", answers::canned(404, "text/html", "<p>not here</p>"));
     struct Case {
         const char* what;
         QString url;
@@ -180,7 +182,7 @@ TEST_F(Post, SaveRemoteFile2Bin) {
         {"200", url("/bytes"), true, QByteArray("\0\1\2\r\n", 5)},
         {"404 page counts", url("/missing"), true, "<p>not here</p>"},
         {"unreachable",
-         QStringLiteral("http://127.0.0.1:%1/x").arg(CaptureServer::closedPort()),
+         QStringLiteral("http://127.0.0.1:%1/x").arg(LoopbackServer::closedPort()),
          false,
          {}},
         {"no such scheme", QStringLiteral("nosuchscheme://127.0.0.1/x"), false, {}},

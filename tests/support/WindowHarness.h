@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "RecordingSeams.h"
 #include "app/Form_Quillo.h"
+#include "tests/support/RecordingSeams.h"
 
 // A window that runs from a temporary program folder with recording seams.
 struct WindowHarness {

@@ -1,11 +1,5 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QString>
@@ -16,6 +10,7 @@
 
 #include "app/BrowserControl.h"
 #include "sandbox/SandboxConfig.h"
+#include "tests/support/SandboxPlatform.h"
 
 // Types the account and password into the sandbox's login form shown in the
 // view and submits it, from the page's own world, as the user's keyboard and
@@ -42,37 +37,4 @@ inline bool submitSandboxLogin(BrowserControl* view, const SandboxConfig& config
         done = true;
     });
     return QTest::qWaitFor([&] { return done; }, timeoutMs) && result.toBool();
-}
-
-// A loopback port that was free a moment ago; nothing listens on it now.
-inline int unusedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// Logs in through the sandbox's form as a browser would, without a window:
-// the code from the redirect, or the empty text when the login failed.
-inline QString sandboxLoginCode(int port, const SandboxConfig& config) {
-    httplib::Client cli("127.0.0.1", port);
-    const auto res =
-        cli.Post("/oauth2/authorize", httplib::Params{{"client_id", config.appKey},
-                                                      {"response_type", "code"},
-                                                      {"redirect_uri", config.redirectUri},
-                                                      {"account", config.account},
-                                                      {"password", config.password}});
-    if (!res || res->status != 302) return {};
-    const std::string prefix = config.redirectUri + "?code=";
-    const std::string location = res->get_header_value("Location");
-    return location.rfind(prefix, 0) == 0 ? QString::fromStdString(location.substr(prefix.size()))
-                                          : QString();
 }

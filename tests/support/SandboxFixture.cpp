@@ -1,4 +1,4 @@
-#include "SandboxFixture.h"
+#include "tests/support/SandboxFixture.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,0 +1,226 @@
+// The test server itself: what it records and what each scripted answer puts on the wire.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/support/HttplibParts.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
+
+namespace {
+
+// A raw client connection with a generous read timeout.
+class Wire {
+public:
+    explicit Wire(int port, int timeoutMs = 20000) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    ~Wire() { ::close(m_fd); }
+    bool connected() const { return m_connected; }
+    void send(const std::string& bytes) {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += static_cast<size_t>(n);
+        }
+    }
+    // One read: what came, empty at the end or on timeout.
+    std::string readSome() {
+        char buffer[65536];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (n > 0) ++m_reads;
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    }
+    // Everything up to the server's close (or the timeout).
+    std::string readAll() {
+        std::string all;
+        for (std::string piece = readSome(); !piece.empty(); piece = readSome()) all += piece;
+        return all;
+    }
+    int reads() const { return m_reads; }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    int m_reads = 0;
+};
+
+const std::string kGet = "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
+
+std::string roundTrip(const LoopbackServer& server, const std::string& request) {
+    Wire wire(server.port());
+    wire.send(request);
+    return wire.readAll();
+}
+
+}  // namespace
+
+TEST(LoopbackServer, KeepsEachRequestByteForByte) {
+    LoopbackServer server;
+    const std::string body("a\0b\r\n\r\nc\xff", 9);
+    const std::string head =
+        "POST /up/{0}?q=%20x HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Odd:   spaced  \r\n"
+        "content-length: 9\r\n\r\n";
+    roundTrip(server, head + body);
+    roundTrip(server, kGet);
+
+    const auto all = server.requests();
+    ASSERT_EQ(all.size(), 2u);
+    const auto& got = all[0];
+    EXPECT_EQ(got.raw(), head + body);
+    EXPECT_EQ(got.head, head);
+    EXPECT_EQ(got.requestLine, "POST /up/{0}?q=%20x HTTP/1.1");
+    EXPECT_EQ(got.method, "POST");
+    EXPECT_EQ(got.target, "/up/{0}?q=%20x");
+    EXPECT_EQ(got.path(), "/up/{0}");
+    EXPECT_EQ(got.header("x-odd"), "spaced");
+    EXPECT_TRUE(got.hasHeader("Content-Length"));
+    EXPECT_FALSE(got.hasHeader("Expect"));
+    EXPECT_EQ(got.body, body);
+    EXPECT_EQ(got.bodyBytes, 9);
+    EXPECT_EQ(server.lastRequest().target, "/a");
+    EXPECT_EQ(server.lastHead(), "GET /a HTTP/1.1\r\nHost: x\r\n");
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
+TEST(LoopbackServer, KeepsAChunkedBodyWithItsFraming) {
+    LoopbackServer server;
+    const std::string body = "5\r\nhello\r\n3\r\n 0\n\r\n0\r\n\r\n";
+    roundTrip(server, "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + body);
+    EXPECT_EQ(server.lastRequest().body, body);
+}
+
+TEST(LoopbackServer, KeepsBothEndsOfALongBodyOnly) {
+    LoopbackServer server;
+    server.keepBodyAtMost(100);
+    std::string body;
+    for (int i = 0; i < 10000; ++i) body += char('a' + i % 26);
+    roundTrip(server, "PUT /big HTTP/1.1\r\nContent-Length: 10000\r\n\r\n" + body);
+    const auto got = server.lastRequest();
+    EXPECT_EQ(got.bodyBytes, 10000);
+    EXPECT_EQ(got.body, body.substr(0, 100));
+    EXPECT_EQ(got.bodyEnd, body.substr(9900));
+    EXPECT_EQ(server.lastBodyStart(), body.substr(0, 100));
+    EXPECT_EQ(server.lastBodyEnd(), body.substr(9900));
+}
+
+TEST(LoopbackServer, AnswersCannedRepliesPerPath) {
+    LoopbackServer server;
+    server.setReply("/json", answers::canned(201, "application/json", "{}"));
+    server.setReply("/moved", answers::redirect(302, "/json?x=1"));
+    EXPECT_EQ(roundTrip(server, "GET /json?ignored HTTP/1.1\r\n\r\n"),
+              "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+              "Connection: close\r\n\r\n{}");
+    EXPECT_EQ(roundTrip(server, "GET /moved HTTP/1.1\r\n\r\n"),
+              "HTTP/1.1 302 Found\r\nLocation: /json?x=1\r\nContent-Length: 5\r\n"
+              "Connection: close\r\n\r\nmoved");
+    EXPECT_EQ(roundTrip(server, kGet),
+              "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 2\r\n"
+              "Connection: close\r\n\r\nok");
+    EXPECT_EQ(roundTrip(server,
+                        "POST /e HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 1\r\n"
+                        "\r\nz")
+                  .rfind("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", 0),
+              0u);
+}
+
+TEST(LoopbackServer, ScriptsWriteBrokenAnswers) {
+    const struct {
+        const char* name;
+        LoopbackServer::Script script;
+        std::string wire;
+    } cases[] = {
+        {"close mid-head", answers::closeMidHead(), "HTTP/1.1 200 OK\r\nContent-Le"},
+        {"close mid-body", answers::closeMidBody(1000, 4),
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\n\r\nxxxx"},
+        {"exact bytes", answers::bytes(std::string("HTTP/1.0 200\r\n\r\n\0", 17)),
+         std::string("HTTP/1.0 200\r\n\r\n\0", 17)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server(c.script);
+        EXPECT_EQ(roundTrip(server, kGet), c.wire);
+        EXPECT_EQ(server.requestCount(), 1);
+    }
+}
+
+TEST(LoopbackServer, SlowDripSendsTheWholeAnswerInPieces) {
+    const std::string answer = answers::head("200 OK", {"Content-Length: 3"}) + "abc";
+    LoopbackServer server(answers::slowDrip(answer, 8, 50));
+    Wire wire(server.port());
+    wire.send(kGet);
+    EXPECT_EQ(wire.readAll(), answer);
+    EXPECT_GT(wire.reads(), 1);
+}
+
+TEST(LoopbackServer, EndlessChunksGoOnUntilTheClientLeaves) {
+    LoopbackServer server;
+    server.setScript("/tick", answers::endlessChunks("tick\n", 5));
+    Wire wire(server.port());
+    wire.send("GET /tick HTTP/1.1\r\n\r\n");
+    std::string seen;
+    while (seen.size() < 500) {
+        const std::string piece = wire.readSome();
+        ASSERT_FALSE(piece.empty()) << "the answer ended after " << seen.size() << " bytes";
+        seen += piece;
+    }
+    EXPECT_EQ(seen.rfind("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                         "Transfer-Encoding: chunked\r\n\r\n5\r\ntick\n\r\n5\r\ntick\n\r\n",
+                         0),
+              0u);
+    EXPECT_EQ(seen.find("0\r\n\r\n"), std::string::npos);
+}  // the server stops with the chunks still going
+
+TEST(LoopbackServer, AStallAnswersOnlyOnceReleased) {
+    LoopbackServer server;
+    server.setReply("/stall", answers::stall());
+    Wire wire(server.port(), 300);
+    wire.send("POST /stall HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
+    EXPECT_EQ(wire.readSome(), "");  // the read timed out with the connection open
+    EXPECT_EQ(server.lastRequest().body, "abc");
+    server.release();
+    Wire late(server.port());
+    late.send("GET /stall HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(late.readAll().rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+}
+
+TEST(LoopbackServer, NamesItselfAndAClosedPort) {
+    LoopbackServer server;
+    EXPECT_EQ(server.url("/x"), "http://127.0.0.1:" + std::to_string(server.port()) + "/x");
+    EXPECT_EQ(server.url(QStringLiteral("/x")), QString::fromStdString(server.url("/x")));
+    EXPECT_EQ(server.hostAndPort(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    EXPECT_EQ(server.baseUrlTemplate(), server.url("/2/{0}"));
+    EXPECT_FALSE(Wire(LoopbackServer::closedPort()).connected());
+}
+
+TEST(HttplibParts, ReadsTheFormPartsOfARecordedRequest) {
+    LoopbackServer server;
+    const std::string body =
+        "--XyZ\r\nContent-Disposition: form-data; name=\"status\"\r\n\r\nhi\r\n"
+        "--XyZ\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"a.png\"\r\n"
+        "Content-Type: image/png\r\n\r\n\x89PNG\r\n--XyZ--\r\n";
+    roundTrip(server,
+              "POST /u HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
+              "Content-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n" + body);
+    const auto parts = httplibParts(server.lastRequest());
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts.find("status")->second.content, "hi");
+    EXPECT_EQ(parts.find("pic")->second.filename, "a.png");
+    EXPECT_EQ(parts.find("pic")->second.content_type, "image/png");
+    EXPECT_EQ(parts.find("pic")->second.content, "\x89PNG");
+    EXPECT_TRUE(httplibParts(LoopbackServer::Request{}).empty());
+}

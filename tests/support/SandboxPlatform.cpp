@@ -1,0 +1,83 @@
+#include "tests/support/SandboxPlatform.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QMutexLocker>
+#include <QRandomGenerator>
+
+#include "sandbox/SandboxErrors.h"
+
+int unusedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+QString sandboxLoginCode(int port, const SandboxConfig& config) {
+    httplib::Client cli("127.0.0.1", port);
+    const auto res =
+        cli.Post("/oauth2/authorize", httplib::Params{{"client_id", config.appKey},
+                                                      {"response_type", "code"},
+                                                      {"redirect_uri", config.redirectUri},
+                                                      {"account", config.account},
+                                                      {"password", config.password}});
+    if (!res || res->status != 302) return {};
+    const std::string prefix = config.redirectUri + "?code=";
+    const std::string location = res->get_header_value("Location");
+    return location.rfind(prefix, 0) == 0 ? QString::fromStdString(location.substr(prefix.size()))
+                                          : QString();
+}
+
+QString randomHex(int bytes) {
+    QByteArray raw(bytes, '\0');
+    for (char& c : raw) c = char(QRandomGenerator::global()->bounded(256));
+    return QString::fromLatin1(raw.toHex());
+}
+
+bool SandboxPlatform::start(const QString& appSecret) {
+    for (int attempt = 0; attempt < 5 && !server; ++attempt) {
+        const int port = unusedLoopbackPort();
+        if (port <= 0) continue;
+        config.appKey =
+            "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999));
+        config.appSecret = (appSecret.isEmpty() ? randomHex(16) : appSecret).toStdString();
+        config.redirectUri = "http://127.0.0.1:" + std::to_string(port) + "/oauth2/default.html";
+        config.account = "tester@quillo.local";
+        config.password = randomHex(6).toStdString();
+        auto candidate = std::make_unique<SandboxServer>(config);
+        candidate->setLog([this](const std::string& line) {
+            QMutexLocker lock(&logMutex);
+            log << QString::fromStdString(line);
+        });
+        try {
+            candidate->start(port);
+            server = std::move(candidate);
+        } catch (const ListenError&) {
+        }
+    }
+    return server != nullptr;
+}
+
+QString SandboxPlatform::root() const { return QString::fromStdString(server->rootUrl()); }
+
+QMap<QString, QString> SandboxPlatform::settings() const {
+    return {{"baseUrl", root() + "/2/{0}"},
+            {"authorizeUrl", root() + "/oauth2/authorize"},
+            {"tokenUrl", root() + "/oauth2/access_token"},
+            {"App_Key", QString::fromStdString(config.appKey)},
+            {"App_Secret", QString::fromStdString(config.appSecret)},
+            {"redirect_uri", QString::fromStdString(config.redirectUri)}};
+}
