@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "tests/text/DocPage.h"
+#include "tests/support/DocPage.h"
 #include "text/Module_utf8.h"
 #include "text/PatternFunctions.h"
 #include "text/PcrePattern.h"

@@ -1,7 +1,6 @@
 // The explorer end to end against the in-process sandbox: the shipped
 // catalogue loaded, methods selected, their tables shown in Web3, values
 // typed, "测试结果" pressed and the sandbox's answer read back.
-#include <httplib.h>
 
 #include <QFile>
 #include <QGroupBox>
@@ -12,10 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
-#include <chrono>
-#include <thread>
 
 #include "ApiHarness.h"
 #include "app/ApiTab.h"
@@ -44,14 +40,6 @@ QJsonObject answerOf(ApiTab* tab) {
 }
 
 void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-int closedPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 // The request-parameter table of a sandbox page, as the view shows it: the
 // first table only (the pages have two), whole.
@@ -242,7 +230,7 @@ private slots:
         h.clickLine(1);
         QTRY_VERIFY_WITH_TIMEOUT(showsOnlyTheParameterTable(h.web3Body(), "status"), 15000);
 
-        const int port = closedPort();
+        const int port = LoopbackServer::closedPort();
         QVERIFY(port > 0);
         tab->setDocSiteRoot(QStringLiteral("http://127.0.0.1:%1").arg(port));
         h.clickLine(0);

@@ -1,14 +1,11 @@
 // The browser adapter on real views: body replacement as data, script off,
 // the top-level address after redirects, one completion per document.
-#include <httplib.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineProfile>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "app/BrowserControl.h"
 #include "tests/support/AppTestMain.h"

@@ -1,7 +1,6 @@
 // The publish tab's handlers in the real window: the characters-left caption,
 // the picture chooser (answered by the test, and the real dialog once), the
 // preview, and a picture that cannot be read.
-#include <httplib.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,9 +15,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"

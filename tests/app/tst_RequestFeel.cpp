@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
@@ -39,14 +38,6 @@ void queueClick(QWidget* target) {
     QWindowSystemInterface::handleMouseEvent<Delivery>(top->windowHandle(), local, global,
                                                        Qt::NoButton, Qt::LeftButton,
                                                        QEvent::MouseButtonRelease);
-}
-
-int closedPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 }  // namespace
@@ -165,7 +156,7 @@ private slots:
     void aRefusedConnectionNamesTheHostAndKeepsTheResult() {
         WindowHarness h;
         Form_Quillo& form = h.open();
-        const int port = closedPort();
+        const int port = LoopbackServer::closedPort();
         QVERIFY(port > 0);
         form.apiTab->Text_Test->setPlainText(QStringLiteral("earlier result"));
         const bool done = RequestGuard::run(form.context().messages, [&] {

@@ -1,29 +1,20 @@
 #include "tests/support/SandboxPlatform.h"
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <stdexcept>
 
 #include "sandbox/SandboxErrors.h"
+#include "tests/support/LoopbackServer.h"
 
 int unusedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
+    try {
+        return LoopbackServer::closedPort();
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 QString sandboxLoginCode(int port, const SandboxConfig& config) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/text/DocPage.h"
+#include "tests/support/DocPage.h"
 
 using Module_func::PatternError;
 using Module_func::RegexExtract;

@@ -20,8 +20,7 @@ inline void appendUntil(QString& out, QStringView piece, qsizetype size) {
 inline Page make(qsizetype totalChars, qsizetype tableChars,
                  QStringView heading = u"<h2><span>请求参数</span></h2>",
                  QStringView tableEnd = u"</table>") {
-    static constexpr QStringView filler =
-        u"<p>接口说明 Returns the latest posts 最新状态.</p>\r\n";
+    static constexpr QStringView filler = u"<p>接口说明 Returns the latest posts 最新状态.</p>\r\n";
     static constexpr QStringView row =
         u"<tr>\r\n<td>access_token</td><td>true</td><td>string</td><td>授权后获得的令牌</td>\r\n</"
         u"tr>\r\n";
