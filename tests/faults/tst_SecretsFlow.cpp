@@ -45,7 +45,6 @@
 #include "http/TransportError.h"
 #include "sandbox/SandboxErrors.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/SandboxLogin.h"
 #include "tests/support/WindowHarness.h"

@@ -11,6 +11,7 @@
 #include "tests/support/HttplibParts.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/RawExchange.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ private:
 const std::string kGet = "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
 
 std::string roundTrip(const LoopbackServer& server, const std::string& request) {
-    Wire wire(server.port());
-    wire.send(request);
-    return wire.readAll();
+    return rawExchange(server.port(), request).value_or("<refused>");
 }
 
 }  // namespace

@@ -1,12 +1,8 @@
 #include "tests/support/SandboxFixture.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <QJsonDocument>
+
+#include "tests/support/RawExchange.h"
 
 void SandboxFixture::SetUp() {
     m_config = SandboxConfig{"3216549870", "0f1e2d3c4b5a69788796a5b4c3d2e1f0", "",
@@ -93,34 +89,9 @@ httplib::Result SandboxFixture::get(const std::string& methodAndQuery,
 }
 
 std::string SandboxFixture::rawExchange(const std::string& bytes, bool halfClose) const {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(m_server->port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        ADD_FAILURE() << "cannot connect";
-        return {};
-    }
-    timeval timeout{20, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
-    }
-    if (halfClose) shutdown(fd, SHUT_WR);
-    std::string reply;
-    char buffer[4096];
-    while (true) {
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        reply.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return reply;
+    const auto reply = ::rawExchange(m_server->port(), bytes, halfClose);
+    if (!reply) ADD_FAILURE() << "cannot connect";
+    return reply.value_or(std::string());
 }
 
 qint64 SandboxFixture::statusCount(const std::string& token) const {
