@@ -2,9 +2,6 @@
 
 #include "client/Module_JsonReader.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
 
 #include <charconv>
@@ -19,9 +16,9 @@
 //                   ("1.5", "1e+20", "1e-07"); a number beyond the range of a
 //                   double (1e400, 1e-400) is its own text
 //   true / false    "true" / "false"
-//   object / array  compact JSON text as Qt writes it (object keys sorted); the
-//                   text as written without white space where Qt cannot hold
-//                   it (a number beyond the range of a double inside)
+//   object / array  the text as written without white space between tokens:
+//                   members in their order, numbers and strings exactly as
+//                   written (a re-encoding would round integers past 2^53)
 //   null / missing  the empty text, as is anything that is not one valid JSON
 //                   text with an object at the top, and a member nesting more
 //                   than JsonReader::kMaxMemberDepth arrays and objects
@@ -49,15 +46,6 @@ QString numberText(QStringView literal) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString containerText(const JsonReader::Member& member) {
-    const QJsonDocument doc = QJsonDocument::fromJson(member.text.toUtf8());
-    if (doc.isObject() && member.kind == JsonReader::Kind::Object)
-        return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
-    if (doc.isArray() && member.kind == JsonReader::Kind::Array)
-        return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
-    return JsonReader::compact(member.text);
-}
-
 }  // namespace
 
 QString Module_Json::GetJsonValue(const QString& json, const QString& name) {
@@ -76,7 +64,7 @@ QString Module_Json::GetJsonValue(const QString& json, const QString& name) {
                 return QStringLiteral("false");
             case JsonReader::Kind::Object:
             case JsonReader::Kind::Array:
-                return containerText(member);
+                return JsonReader::compact(member.text);
             case JsonReader::Kind::Null:
                 break;
         }

@@ -44,7 +44,10 @@ TEST(GetJsonValue, MembersAsText) {
         {"true", R"({"b":true})", "b", "true"},
         {"false", R"({"b":false})", "b", "false"},
         {"object as compact JSON", R"({"o": { "z" : 1, "a" : [ 1, 2 ] } })", "o",
-         R"({"a":[1,2],"z":1})"},
+         R"({"z":1,"a":[1,2]})"},
+        {"numbers and strings inside as written",
+         "{\"a\": [ 18446744073709551616 , 1.50, \"x y\\u0041\" ,{ \"\uFEFFk\" :\n-0 } ]}", "a",
+         "[18446744073709551616,1.50,\"x y\\u0041\",{\"\uFEFFk\":-0}]"},
         {"array as compact JSON", R"({"a": [ 1, "x", null, 1.5 ]})", "a", R"([1,"x",null,1.5])"},
         // empty text
         {"null", R"({"uid":null})", "uid", ""},
