@@ -68,8 +68,9 @@ QString ReadIniValue(const QString& section, const QString& key, const QString& 
 void WriteIniValue(const QString& section, const QString& key, const QString& value) {
     try {
         if (settingsFile().writeValue(section, key, value) == IniFile::Written::MadePrivate) {
-            tell(QStringLiteral("设置文件“%1”中保存着应用密钥或访问令牌，而其他用户也能读取它。"
-                                "程序已把它改为只有您本人可以读写（权限 0600）。")
+            tell(QStringLiteral(
+                     "设置文件“%1”中保存着应用密钥、访问令牌或授权码，而其他用户也能读取它。"
+                     "程序已把它改为只有您本人可以读写（权限 0600）。")
                      .arg(settingsPath()));
         }
     } catch (...) {
