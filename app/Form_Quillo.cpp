@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWebEngineProfile>
 
 #include "app/ApiTab.h"
@@ -54,6 +55,7 @@ Form_Quillo::Form_Quillo(const Options& options)
 }
 
 Form_Quillo::~Form_Quillo() {
+    Module_ini::SetNoticeHandler(nullptr);
     if (Transfer::monitor() == m_monitor.get()) Transfer::setMonitor(nullptr);
     // The views' pages must go before the profile they use.
     delete SSTab1;
@@ -83,6 +85,11 @@ void Form_Quillo::Form_Load() {
     setWindowState(windowState() | Qt::WindowMaximized);
 
     Module_ini::SetSettingsPath(m_ctx->programFolder + QStringLiteral("/setting.ini"));
+    // A write that made the settings file private tells the user, once the window is up.
+    Module_ini::SetNoticeHandler([this](const QString& text) {
+        QTimer::singleShot(
+            0, this, [this, text] { m_ctx->messages.show(text, MessageSink::Icon::Warning); });
+    });
 
     publishTab->Web->navigate(QStringLiteral("about:blank"));
     apiTab->Web3->navigate(QStringLiteral("about:blank"));

@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +14,7 @@
 namespace {
 
 class Fd {
-  public:
+public:
     explicit Fd(int fd) : m_fd(fd) {}
     ~Fd() {
         if (m_fd >= 0) ::close(m_fd);
@@ -27,7 +29,7 @@ class Fd {
         return ::close(fd) == 0;
     }
 
-  private:
+private:
     int m_fd;
 };
 
@@ -60,13 +62,27 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-QByteArray resolvedTarget(const QString& path) {
-    QByteArray target = QFile::encodeName(path);
-    if (char* real = ::realpath(target.constData(), nullptr)) {
-        target = real;
-        std::free(real);
+// The file a write goes to: path with its symbolic links followed, also a last
+// link whose target does not exist yet. nullopt for a loop or a broken step.
+std::optional<QByteArray> writeTarget(QByteArray path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0) {
+            if (errno == ENOENT) return path;  // created here
+            return std::nullopt;
+        }
+        if (!S_ISLNK(st.st_mode)) return path;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer);
+        if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer)) return std::nullopt;
+        QByteArray link(buffer, n);
+        if (!link.startsWith('/')) {
+            const qsizetype slash = path.lastIndexOf('/');
+            if (slash >= 0) link.prepend(path.left(slash + 1));
+        }
+        path = link;
     }
-    return target;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -90,12 +106,16 @@ Contents read(const QString& path) {
         return contents;
     }
     contents.state = State::Present;
+    contents.readableByOthers = (st.st_mode & 0044) != 0;
     return contents;
 }
 
-bool replace(const QString& path, const QByteArray& bytes) {
+bool replace(const QString& path, const QByteArray& bytes, Privacy privacy, bool* madePrivate) {
+    if (madePrivate) *madePrivate = false;
     if (path.isEmpty()) return false;
-    const QByteArray target = resolvedTarget(path);
+    const std::optional<QByteArray> resolved = writeTarget(QFile::encodeName(path));
+    if (!resolved) return false;
+    const QByteArray& target = *resolved;
 
     struct stat st;
     const bool exists = ::stat(target.constData(), &st) == 0;
@@ -116,19 +136,27 @@ bool replace(const QString& path, const QByteArray& bytes) {
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));  // created with mode 0600
     if (fd.get() < 0) return false;
     bool ok = writeAll(fd.get(), bytes);
+    mode_t mode = 0600;
     if (exists) {
-        if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
-            // Not allowed for other users' files; the file then stays ours.
-        }
-        ok = ok && ::fchmod(fd.get(), st.st_mode & 07777) == 0;
-    } else {
-        ok = ok && ::fchmod(fd.get(), 0600) == 0;
+        // Another user's file would become ours: refused, as the owner would
+        // lose it and we would take over what they shared.
+        struct stat mine;
+        ok = ok && ::fstat(fd.get(), &mine) == 0;
+        if (ok && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid))
+            ok = ::fchown(fd.get(), st.st_uid, st.st_gid) == 0;
+        mode = st.st_mode & 07777;
+        if (privacy == Privacy::Private && (mode & 0044) != 0) mode = 0600;
     }
+    ok = ok && ::fchmod(fd.get(), mode) == 0;
     ok = ok && ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     ok = ok && ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok) ::unlink(temp.constData());
-    return ok;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    if (madePrivate) *madePrivate = exists && mode != (st.st_mode & 07777);
+    return true;
 }
 
 }  // namespace AtomicFile

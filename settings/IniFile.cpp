@@ -1,29 +1,58 @@
 #include "settings/IniFile.h"
 
 #include "settings/AtomicFile.h"
+#include "settings/IniFileForm.h"
 #include "settings/IniText.h"
 #include "text/NarrowText.h"
 
+#include <optional>
 #include <utility>
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path, QList<SecretKey> secretKeys)
+    : m_path(std::move(path)), m_secretKeys(std::move(secretKeys)) {}
 
-QByteArray IniFile::readValue(const QString& section, const QString& key,
-                              qsizetype maxBytes) const {
+IniFile::Value IniFile::readValue(const QString& section, const QString& key,
+                                  qsizetype maxBytes) const {
     const AtomicFile::Contents file = AtomicFile::read(m_path);
     if (file.state != AtomicFile::State::Present) return {};
-    const std::optional<QByteArray> value = IniText::value(file.bytes, section, key);
-    if (!value) return {};
-    return NarrowText::truncateBytes(*value, maxBytes);
+    const std::optional<IniFileForm::Working> working = IniFileForm::open(file.bytes);
+    if (!working) return {};
+    const std::optional<IniText::Value> found = IniText::find(working->text, section, key);
+    if (!found) return {};
+    Value value;
+    value.bytes = NarrowText::truncateBytes(found->bytes, maxBytes, found->encoding);
+    value.text = NarrowText::decode(value.bytes, found->encoding);
+    return value;
 }
 
-bool IniFile::writeValue(const QString& section, const QString& key, const QString& value) const {
-    if (!IniText::isWritable(section, key, value)) return false;
+IniFile::Written IniFile::writeValue(const QString& section, const QString& key,
+                                     const QString& value) const {
+    if (!IniText::isWritable(section, key, value)) return Written::Refused;
     const AtomicFile::Contents file = AtomicFile::read(m_path);
     // A file we could not read is never replaced by one holding only our key.
-    if (file.state == AtomicFile::State::Unreadable) return false;
+    if (file.state == AtomicFile::State::Unreadable) return Written::Refused;
+    const std::optional<IniFileForm::Working> working = IniFileForm::open(file.bytes);
+    if (!working) return Written::Refused;
+
     const QByteArray updated =
-        IniText::withValue(file.bytes, section, key, NarrowText::toNarrow(value));
-    if (file.state == AtomicFile::State::Present && updated == file.bytes) return true;
-    return AtomicFile::replace(m_path, updated);
+        IniText::withValue(working->text, section, key, NarrowText::toNarrow(value));
+    const bool secret = holdsSecret(updated);
+    // Nothing to change, unless the file must stop being readable by others.
+    if (file.state == AtomicFile::State::Present && updated == working->text &&
+        !(secret && file.readableByOthers))
+        return Written::Stored;
+    bool madePrivate = false;
+    if (!AtomicFile::replace(m_path, IniFileForm::save(updated, working->form),
+                             secret ? AtomicFile::Privacy::Private : AtomicFile::Privacy::KeepMode,
+                             &madePrivate))
+        return Written::Refused;
+    return madePrivate ? Written::MadePrivate : Written::Stored;
+}
+
+bool IniFile::holdsSecret(const QByteArray& text) const {
+    for (const SecretKey& secret : m_secretKeys) {
+        const std::optional<QByteArray> v = IniText::value(text, secret.section, secret.key);
+        if (v && !v->isEmpty()) return true;
+    }
+    return false;
 }

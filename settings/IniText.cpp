@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -40,14 +41,15 @@ struct Line {
     qsizetype equals = -1;  // the "=" of a key line, if it has one
     Span value;             // a key's value, trimmed
 
-    bool endsWithLf = false;  // a CR alone at the end of the file ends no line for writing
+    bool terminated = false;  // the line has a CR, LF or CRLF of its own
 
-    bool hasLineEnd() const { return endsWithLf; }
+    bool hasLineEnd() const { return terminated; }
 };
 
-// Splits at LF; a CR before it belongs to the line end. One pass, no copies.
+// Splits at CR, LF or CRLF, as the profile functions do; the line end is kept
+// out of the line's content. One pass, no copies.
 class LineReader {
-  public:
+public:
     explicit LineReader(const QByteArray& text) : m_data(text.constData()), m_size(text.size()) {}
 
     bool atEnd() const { return m_pos >= m_size; }
@@ -55,18 +57,19 @@ class LineReader {
     Line next() {
         Line line;
         line.begin = m_pos;
-        const void* lf = std::memchr(m_data + m_pos, '\n', static_cast<size_t>(m_size - m_pos));
-        qsizetype end = lf ? static_cast<const char*>(lf) - m_data : m_size;
-        line.next = lf ? end + 1 : m_size;
-        line.endsWithLf = lf != nullptr;
-        if (end > line.begin && m_data[end - 1] == '\r') --end;
+        qsizetype end = m_pos;
+        while (end < m_size && m_data[end] != '\n' && m_data[end] != '\r') ++end;
         line.end = end;
+        line.terminated = end < m_size;
+        if (end < m_size && m_data[end] == '\r' && end + 1 < m_size && m_data[end + 1] == '\n')
+            ++end;
+        line.next = line.terminated ? end + 1 : m_size;
         m_pos = line.next;
         classify(line);
         return line;
     }
 
-  private:
+private:
     void classify(Line& line) const {
         qsizetype start = line.begin;
         // A byte-order mark, as editors on the reference platform write it, is not part of the
@@ -108,16 +111,29 @@ class LineReader {
     qsizetype m_pos = 0;
 };
 
-// Compares names without regard to case; ASCII names, the usual case, are
-// compared as bytes without decoding anything.
 QString withoutLeadingBom(const QString& name) {
     QString out = name.trimmed();
     while (out.startsWith(QChar(0xFEFF))) out = out.mid(1).trimmed();
     return out;
 }
 
+char16_t foldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+// Only ASCII letters fold, as the narrow code page of the profile functions
+// folds them: KELVIN SIGN is not "K", LONG S is not "s".
+bool sameName(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (foldAscii(a[i].unicode()) != foldAscii(b[i].unicode())) return false;
+    }
+    return true;
+}
+
+// Compares names without regard to ASCII case; ASCII names, the usual case, are
+// compared as bytes without decoding anything. Others are read in the
+// encoding of the line that holds them.
 class NameMatcher {
-  public:
+public:
     // A leading U+FEFF is dropped as the UTF-8 decoder drops it from the file's
     // bytes, so that a name written is a name found.
     explicit NameMatcher(const QString& name)
@@ -125,21 +141,22 @@ class NameMatcher {
           m_narrow(NarrowText::toNarrow(m_name)),
           m_ascii(isAscii(m_narrow)) {}
 
-    bool matches(const QByteArray& text, Span span) const {
+    bool matches(const QByteArray& text, const Line& line, Span span) const {
         if (m_narrow.isEmpty()) return false;  // an empty name names nothing
         const QByteArrayView bytes(text.constData() + span.begin, span.size());
-        if (m_ascii && isAscii(bytes)) {
-            return bytes.size() == m_narrow.size() &&
+        if (isAscii(bytes)) {
+            return m_ascii && bytes.size() == m_narrow.size() &&
                    qstrnicmp(bytes.data(), bytes.size(), m_narrow.constData(), m_narrow.size()) ==
                        0;
         }
-        return withoutLeadingBom(NarrowText::fromNarrow(bytes.toByteArray()))
-                   .compare(m_name, Qt::CaseInsensitive) == 0;
+        const NarrowText::Encoding encoding = NarrowText::encodingOf(
+            QByteArrayView(text.constData() + line.begin, line.end - line.begin));
+        return sameName(withoutLeadingBom(NarrowText::decode(bytes, encoding)), m_name);
     }
 
     const QByteArray& narrow() const { return m_narrow; }
 
-  private:
+private:
     QString m_name;
     QByteArray m_narrow;
     bool m_ascii;
@@ -161,7 +178,7 @@ Location locate(const QByteArray& text, const NameMatcher& section, const NameMa
         const Line line = reader.next();
         if (line.kind == Kind::Section) {
             if (inSection) break;  // only the first matching section counts
-            inSection = section.matches(text, line.name);
+            inSection = section.matches(text, line, line.name);
             if (inSection) {
                 loc.sectionFound = true;
                 loc.insertAt = line.next;
@@ -170,7 +187,7 @@ Location locate(const QByteArray& text, const NameMatcher& section, const NameMa
             continue;
         }
         if (!inSection || line.kind != Kind::Key) continue;
-        if (key.matches(text, line.name)) {
+        if (key.matches(text, line, line.name)) {
             loc.keyFound = true;
             loc.key = line;
             return loc;
@@ -181,9 +198,17 @@ Location locate(const QByteArray& text, const NameMatcher& section, const NameMa
     return loc;
 }
 
+// The file's first line end, so that added lines look like the others; LF for
+// a file without one.
 QByteArray lineEndOf(const QByteArray& text) {
-    const qsizetype lf = text.indexOf('\n');
-    return lf > 0 && text.at(lf - 1) == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') return QByteArrayLiteral("\n");
+        if (text[i] == '\r') {
+            return i + 1 < text.size() && text[i + 1] == '\n' ? QByteArrayLiteral("\r\n")
+                                                              : QByteArrayLiteral("\r");
+        }
+    }
+    return QByteArrayLiteral("\n");
 }
 
 bool breaksLine(const QString& s) {
@@ -194,8 +219,7 @@ bool breaksLine(const QString& s) {
 
 namespace IniText {
 
-std::optional<QByteArray> value(const QByteArray& text, const QString& section,
-                                const QString& key) {
+std::optional<Value> find(const QByteArray& text, const QString& section, const QString& key) {
     const Location loc = locate(text, NameMatcher(section), NameMatcher(key));
     if (!loc.keyFound) return std::nullopt;
     Span v = loc.key.value;
@@ -206,7 +230,17 @@ std::optional<QByteArray> value(const QByteArray& text, const QString& section,
             --v.end;
         }
     }
-    return text.mid(v.begin, v.size());
+    const Line& line = loc.key;
+    return Value{text.mid(v.begin, v.size()),
+                 NarrowText::encodingOf(
+                     QByteArrayView(text.constData() + line.begin, line.end - line.begin))};
+}
+
+std::optional<QByteArray> value(const QByteArray& text, const QString& section,
+                                const QString& key) {
+    std::optional<Value> found = find(text, section, key);
+    if (!found) return std::nullopt;
+    return std::move(found->bytes);
 }
 
 QByteArray withValue(const QByteArray& text, const QString& section, const QString& key,
@@ -242,7 +276,7 @@ QByteArray withValue(const QByteArray& text, const QString& section, const QStri
         return out;
     }
 
-    const bool ended = text.isEmpty() || text.endsWith('\n');
+    const bool ended = text.isEmpty() || text.endsWith('\n') || text.endsWith('\r');
     out.append(text);
     if (!ended) out.append(eol);
     out.append('[').append(sectionName.narrow()).append(']').append(eol).append(keyLine);

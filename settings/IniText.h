@@ -5,20 +5,28 @@
 
 #include <optional>
 
+#include "text/NarrowText.h"
+
 // INI text held as bytes, read and edited the way the profile functions do it:
-// section and key names match without regard to case, the first matching
+// a line ends at CR, LF or CRLF; section and key names match without regard to
+// the case of ASCII letters (no other letters fold), the first matching
 // section and the first matching key in it win, lines starting with ";" or "#"
 // are comments. An edit touches one line (or adds lines) and leaves every other
 // byte as it was, so foreign encodings and line ends survive.
 namespace IniText {
 
-// The key's value with the spaces around it and one pair of enclosing quotes
-// removed; nullopt when the section or the key is missing.
+struct Value {
+    QByteArray bytes;               // spaces around it and one pair of enclosing quotes removed
+    NarrowText::Encoding encoding;  // of the whole line that holds it
+};
+
+// The key's value; nullopt when the section or the key is missing.
+std::optional<Value> find(const QByteArray& text, const QString& section, const QString& key);
 std::optional<QByteArray> value(const QByteArray& text, const QString& section, const QString& key);
 
 // The text with the key set to value: replaced in place, added after the last
 // key of its section, or added with a new section at the end of the text.
-// A new line takes the file's line end (CRLF or LF).
+// A new line takes the file's first line end (CRLF, LF or CR).
 QByteArray withValue(const QByteArray& text, const QString& section, const QString& key,
                      const QByteArray& value);
 

@@ -1,7 +1,8 @@
 #include "settings/Module_ini.h"
 
 #include "settings/IniFile.h"
-#include "text/NarrowText.h"
+
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,32 @@ QString& settingsPath() {
     return path;
 }
 
+struct Notices {
+    Module_ini::NoticeHandler handler;
+    QString pending;
+};
+
+Notices& notices() {
+    static Notices n;
+    return n;
+}
+
+void tell(const QString& text) {
+    Notices& n = notices();
+    if (n.handler) {
+        n.handler(text);
+    } else {
+        n.pending = text;
+    }
+}
+
+IniFile settingsFile() {
+    const QString section = QStringLiteral("Quillo");
+    return IniFile(settingsPath(), {{section, QStringLiteral("App_Secret")},
+                                    {section, QStringLiteral("access_Token")},
+                                    {section, QStringLiteral("code")}});
+}
+
 }  // namespace
 
 namespace Module_ini {
@@ -22,17 +49,17 @@ void SetSettingsPath(const QString& path) { settingsPath() = path; }
 QString SettingsPath() { return settingsPath(); }
 
 QString ReadIniValue(const QString& section, const QString& key, const QString& defaultValue) {
-    QByteArray buffer;
+    IniFile::Value buffer;
     try {
-        buffer = IniFile(settingsPath()).readValue(section, key, kReadBufferSize - 1);
+        buffer = settingsFile().readValue(section, key, kReadBufferSize - 1);
     } catch (...) {
-        buffer.clear();  // an unreadable file reads as if every key were missing
+        buffer = {};  // an unreadable file reads as if every key were missing
     }
-    if (buffer.size() <= 0) {
+    if (buffer.bytes.size() <= 0) {
         WriteIniValue(section, key, defaultValue);
         return defaultValue;
     }
-    QString value = NarrowText::fromNarrow(buffer);
+    QString value = buffer.text;
     const qsizetype zero = value.indexOf(QChar(0));
     if (zero >= 0) value.truncate(zero);
     return value;
@@ -40,10 +67,21 @@ QString ReadIniValue(const QString& section, const QString& key, const QString& 
 
 void WriteIniValue(const QString& section, const QString& key, const QString& value) {
     try {
-        IniFile(settingsPath()).writeValue(section, key, value);
+        if (settingsFile().writeValue(section, key, value) == IniFile::Written::MadePrivate) {
+            tell(QStringLiteral(
+                     "设置文件“%1”中保存着应用密钥、访问令牌或授权码，而其他用户也能读取它。"
+                     "程序已把它改为只有您本人可以读写（权限 0600）。")
+                     .arg(settingsPath()));
+        }
     } catch (...) {
         // Not reported: the next read simply tries the write-back again.
     }
+}
+
+void SetNoticeHandler(NoticeHandler handler) {
+    Notices& n = notices();
+    n.handler = std::move(handler);
+    if (n.handler && !n.pending.isEmpty()) n.handler(std::exchange(n.pending, QString()));
 }
 
 }  // namespace Module_ini

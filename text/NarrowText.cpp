@@ -14,6 +14,38 @@ QString decodeLine(QByteArrayView line) {
     return QString::fromUtf8(line);  // neither: UTF-8 with replacement characters
 }
 
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Bytes a UTF-8 sequence led by c claims, 0 for a byte that leads none.
+qsizetype utf8SequenceLength(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) return 1;
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    if (b >= 0xE0 && b <= 0xEF) return 3;
+    if (b >= 0xF0 && b <= 0xF4) return 4;
+    return 0;
+}
+
+qsizetype gb18030Cut(QByteArrayView bytes, qsizetype maxBytes) {
+    qsizetype pos = 0;
+    while (pos < maxBytes) {
+        const qsizetype length = Gb18030::characterLength(bytes, pos);
+        if (pos + length > maxBytes) break;
+        pos += length;
+    }
+    return pos;
+}
+
+// Backs off to the lead byte of a sequence that the cut would split; stray
+// continuation bytes stand for themselves (one replacement character each).
+qsizetype utf8Cut(QByteArrayView bytes, qsizetype maxBytes) {
+    qsizetype lead = maxBytes;
+    while (lead > 0 && maxBytes - lead < 3 && isContinuation(bytes[lead])) --lead;
+    if (lead == maxBytes) return maxBytes;
+    const qsizetype length = utf8SequenceLength(bytes[lead]);
+    return length > 1 && lead + length > maxBytes ? lead : maxBytes;
+}
+
 }  // namespace
 
 QByteArray toNarrow(const QString& text) { return text.toUtf8(); }
@@ -59,6 +91,27 @@ QByteArray truncateBytes(const QByteArray& bytes, qsizetype maxBytes) {
         cut = pos;
     }
     return bytes.left(cut);
+}
+
+Encoding encodingOf(QByteArrayView line) {
+    if (line.isValidUtf8()) return Encoding::Utf8;
+    if (Gb18030::decode(line)) return Encoding::Gb18030;
+    return Encoding::Utf8WithReplacements;
+}
+
+QString decode(QByteArrayView bytes, Encoding encoding) {
+    if (encoding == Encoding::Gb18030) {
+        if (std::optional<QString> text = Gb18030::decode(bytes)) return *text;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+QByteArray truncateBytes(const QByteArray& bytes, qsizetype maxBytes, Encoding encoding) {
+    if (maxBytes <= 0) return QByteArray();
+    if (bytes.size() <= maxBytes) return bytes;
+    const QByteArrayView all(bytes);
+    return bytes.left(encoding == Encoding::Gb18030 ? gb18030Cut(all, maxBytes)
+                                                    : utf8Cut(all, maxBytes));
 }
 
 }  // namespace NarrowText

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The program's narrow text (settings file, catalogue, multipart headers) is
@@ -20,5 +21,18 @@ QString fromNarrow(const QByteArray& bytes);
 // or 4 bytes (4 when the second byte is a digit), so a GB18030 character is
 // never split either. maxBytes <= 0 gives the empty array.
 QByteArray truncateBytes(const QByteArray& bytes, qsizetype maxBytes);
+
+// How one line is read, decided once from the whole line (CR and LF are single
+// bytes in every encoding here, never part of a character): valid UTF-8, else
+// valid GB18030, else UTF-8 with replacement characters.
+enum class Encoding { Utf8, Gb18030, Utf8WithReplacements };
+Encoding encodingOf(QByteArrayView line);
+
+// Part of a line read in the line's encoding.
+QString decode(QByteArrayView bytes, Encoding encoding);
+
+// At most maxBytes bytes, never cutting a character of the given encoding in
+// two, so that the text of the cut is the start of the text of the whole.
+QByteArray truncateBytes(const QByteArray& bytes, qsizetype maxBytes, Encoding encoding);
 
 }  // namespace NarrowText

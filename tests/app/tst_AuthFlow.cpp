@@ -44,8 +44,10 @@ bool writeSettings(const QString& path, const QMap<QString, QString>& values) {
     QString text = QStringLiteral("[Quillo]\n");
     for (const char* key : keys)
         text += QString::fromLatin1(key) + u'=' + values.value(QString::fromLatin1(key)) + u'\n';
+    // Private, as the program leaves a file with secrets: one others may read gets a notice.
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0;
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0 &&
+           file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QJsonObject jsonObject(const QString& text) {

@@ -49,8 +49,10 @@ bool writeSettings(const QString& path, const SandboxServer& server, const Sandb
             "redirect_uri=%4\ncode=\naccess_Token=\nexpires=\nremind=\nuid=\n")
             .arg(root, QString::fromStdString(c.appKey), QString::fromStdString(c.appSecret),
                  QString::fromStdString(c.redirectUri));
+    // Private, as the program leaves a file with secrets: one others may read gets a notice.
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0;
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0 &&
+           file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QJsonObject jsonObject(const QString& text) {

@@ -44,7 +44,10 @@ TEST(GetJsonValue, MembersAsText) {
         {"true", R"({"b":true})", "b", "true"},
         {"false", R"({"b":false})", "b", "false"},
         {"object as compact JSON", R"({"o": { "z" : 1, "a" : [ 1, 2 ] } })", "o",
-         R"({"a":[1,2],"z":1})"},
+         R"({"z":1,"a":[1,2]})"},
+        {"numbers and strings inside as written",
+         "{\"a\": [ 18446744073709551616 , 1.50, \"x y\\u0041\" ,{ \"\uFEFFk\" :\n-0 } ]}", "a",
+         "[18446744073709551616,1.50,\"x y\\u0041\",{\"\uFEFFk\":-0}]"},
         {"array as compact JSON", R"({"a": [ 1, "x", null, 1.5 ]})", "a", R"([1,"x",null,1.5])"},
         // empty text
         {"null", R"({"uid":null})", "uid", ""},
@@ -61,6 +64,22 @@ TEST(GetJsonValue, MembersAsText) {
         {"duplicate member", R"({"a":1,"a":"two"})", "a", "two"},
         {"duplicate big number", R"({"n":1,"n":18446744073709551616,"m":2})", "n",
          "18446744073709551616"},
+        // numbers beyond a double or beyond 64 bits: every member still read
+        {"token beside a number beyond a double", R"({"access_token":"T","x":1e400})",
+         "access_token", "T"},
+        {"number beyond a double is its own text", R"({"access_token":"T","x":1e400})", "x",
+         "1e400"},
+        {"negative beyond a double", R"({"x":-1E+400})", "x", "-1E+400"},
+        {"below the smallest double is its own text", R"({"x":1e-400})", "x", "1e-400"},
+        {"zero with a huge exponent is zero", R"({"x":0e400})", "x", "0"},
+        {"just below int64 minimum", R"({"a":-9223372036854775809})", "a", "-9223372036854775809"},
+        {"just above int64 maximum", R"({"a":9223372036854775808})", "a", "9223372036854775808"},
+        {"object holding a number beyond a double", R"({"o":{ "b" : 1e400, "a":[ 1 ] }})", "o",
+         R"({"b":1e400,"a":[1]})"},
+        {"leading byte-order mark", QStringLiteral("\uFEFF{\"a\":1}"), "a", "1"},
+        {"DEL and non-ASCII need no escape", QStringLiteral("{\"a\":\"x\u007F\u00E9\"}"), "a",
+         QStringLiteral("x\u007F\u00E9")},
+        {"lone surrogate escape kept", R"({"a":"\ud800"})", "a", QString(QChar(0xD800))},
         {"escaped key and tricky strings before",
          R"({"s":"\"n\":1,","o":{"n":[1,{"n":2}]},"\u006e" : 18446744073709551617 })", "n",
          "18446744073709551617"},
@@ -68,6 +87,70 @@ TEST(GetJsonValue, MembersAsText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(GetJsonValue(c.json, c.member), c.text);
+    }
+}
+
+// Not one valid JSON text: the empty text for every member, also the good ones.
+TEST(GetJsonValue, InvalidJsonGivesTheEmptyText) {
+    const char* const bodies[] = {
+        R"("a":"\y")",       // unknown escape
+        R"("a":"\u12")",     // short \u escape
+        R"("a":"\u12G4")",   // not hex
+        R"("a":"\x41")",     // no \x escapes
+        R"("a":.5)",         // no digit before the point
+        R"("a":1.)",         // no digit after it
+        R"("a":01)",         // leading zero
+        R"("a":+1)",         // no plus sign
+        R"("a":1e)",         // empty exponent
+        R"("a":-)",          // sign alone
+        R"("a":0x10)",       // no hex numbers
+        R"("a":NaN)",        // no NaN
+        R"("a":-Infinity)",  // no infinity
+        R"("a":tru)",        // cut-off word
+        R"("a":True)",       // words are lower case
+        R"("a":'x')",        // single quotes
+        R"(a:1)",            // bare key
+        R"("a":1,)",         // trailing comma
+        R"("a":[1,])",       // trailing comma inside
+        R"("a":[1 2])",      // missing comma
+        R"("a" 1)",          // missing colon
+        R"("a":{"b"})",      // member without value
+        R"("a":1}})",        // one bracket too many
+        R"("a":[})",         // crossed brackets
+        "\"a\":\"x\ty\"",    // raw tab in a string
+        "\"a\":\"x\ny\"",    // raw line break in a string
+        "\"a\":\"x\x01y\"",  // raw control character
+        "\"a\":1\f",         // form feed is no white space
+        "\"a\":\"\\",        // string never closed
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        const QString json = QStringLiteral("{\"ok\":\"yes\",") + QString::fromUtf8(body) + "}";
+        EXPECT_EQ(GetJsonValue(json, "ok"), "");
+        EXPECT_EQ(GetJsonValue(json, "a"), "");
+    }
+    // The same frame with a good member reads, so the check above can fail.
+    EXPECT_EQ(GetJsonValue(R"({"ok":"yes","a":1})", "ok"), "yes");
+}
+
+// Nesting: a member may nest up to kMaxMemberDepth arrays and objects; one
+// nested deeper gives the empty text while its siblings stay readable, at any
+// depth and without recursion. A deep document that is not valid gives nothing.
+TEST(GetJsonValue, DepthLimitKeepsSiblingsReadable) {
+    const auto nested = [](int depth) {
+        return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
+    };
+    const int limit = 512;
+    const QString atLimit = R"({"t":"T","deep":)" + nested(limit) + "}";
+    EXPECT_EQ(GetJsonValue(atLimit, "deep"), nested(limit));
+    for (const int depth : {limit + 1, 100000, 3000000}) {
+        SCOPED_TRACE(depth);
+        const QString json = R"({"deep":)" + nested(depth) + R"(,"t":"T"})";
+        EXPECT_EQ(GetJsonValue(json, "t"), "T");
+        EXPECT_EQ(GetJsonValue(json, "deep"), "");
+        QString broken = json;
+        broken.remove(broken.indexOf(u']'), 1);
+        EXPECT_EQ(GetJsonValue(broken, "t"), "");
     }
 }
 

@@ -15,6 +15,13 @@ inline bool write(const QString& path, const QByteArray& bytes) {
            file.write(bytes) == bytes.size();
 }
 
+// A settings file as the program leaves one holding secrets: private, or the
+// window tells the user that others could read it.
+inline bool writeSettings(const QString& path, const QByteArray& bytes) {
+    return write(path, bytes) &&
+           QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 inline QByteArray read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -82,7 +82,7 @@ class WindowFaultsTest : public QObject {
     // The window from h's folder, on screen, on the API tab, with a test call
     // of t/home_timeline (a GET through the base URL) selected.
     static ApiTab* openForTestCall(WindowHarness& h, const QString& platformRoot) {
-        if (!FaultFiles::write(h.settingsPath(), settingsFor(platformRoot))) return nullptr;
+        if (!FaultFiles::writeSettings(h.settingsPath(), settingsFor(platformRoot))) return nullptr;
         Form_Quillo& form = h.open();
         form.show();
         if (!QTest::qWaitForWindowExposed(&form)) return nullptr;
@@ -315,7 +315,7 @@ private slots:
         after += "last=no line end";
         const QByteArray original = before + section + oldPicture + after;
         QVERIFY(original.size() >= 10 * (1 << 20));
-        QVERIFY(FaultFiles::write(h.settingsPath(), original));
+        QVERIFY(FaultFiles::writeSettings(h.settingsPath(), original));
         const QString picture = h.folder.path() + QStringLiteral("/新的.png");
         QVERIFY(FaultFiles::write(picture, QByteArray("\x89PNG\r\n\x1a\n", 8)));
 
@@ -368,7 +368,7 @@ private slots:
         const int port = server.start(0);
         const QString root = QString::fromStdString(server.rootUrl());
         WindowHarness h;
-        QVERIFY(FaultFiles::write(h.settingsPath(), settingsFor(root)));
+        QVERIFY(FaultFiles::writeSettings(h.settingsPath(), settingsFor(root)));
         const QByteArray settings = FaultFiles::read(h.settingsPath());
         const QString picture = h.folder.path() + QStringLiteral("/空.png");
         QVERIFY(FaultFiles::write(picture, QByteArray()));

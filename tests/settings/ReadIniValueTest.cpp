@@ -40,7 +40,8 @@ const FoundCase kFoundCases[] = {
     {"plain", "[Quillo]\nApp_Key=abc\n", kSection, kKey, "abc"},
     {"names ignore case", "[QUILLO]\napp_key=abc\n", kSection, kKey, "abc"},
     {"caller's names in other case", "[Quillo]\nApp_Key=abc\n", "quillo", "APP_KEY", "abc"},
-    {"non-ASCII key ignores case", "[Quillo]\n\xC3\x84pfel=1\n", kSection, "\u00E4PFEL", "1"},
+    {"non-ASCII letters of a key match as written", "[Quillo]\n\xC3\x84pfel=1\n", kSection,
+     "\u00C4PFEL", "1"},
     {"spaces around everything", "  [ Quillo ]  \n  App_Key  =   abc def   \n", kSection, kKey,
      "abc def"},
     {"tabs around the value", "[Quillo]\n\tApp_Key\t=\tabc\t\n", kSection, kKey, "abc"},
@@ -77,6 +78,23 @@ const FoundCase kFoundCases[] = {
     {"two-byte UTF-8 cut between characters",
      "[Quillo]\nApp_Key=" + repeated("\xC3\xA9", 1000) + "\n", kSection, kKey,
      QString(719, QChar(0xE9))},
+    // A line ends at CR, LF or CRLF, also in the middle of a file with other line ends.
+    {"lone CR ends the line before", "[Quillo]\nApp_Key=abc\rApp_Secret=def\nuid=1\n", kSection,
+     kKey, "abc"},
+    {"lone CR ends the line after", "[Quillo]\nApp_Key=abc\rApp_Secret=def\nuid=1\n", kSection,
+     "App_Secret", "def"},
+    {"CR-only file", "[Other]\rApp_Key=x\r[Quillo]\ruid=1\rApp_Key=abc\r", kSection, kKey, "abc"},
+    {"CR-only file, last line without CR", "[Quillo]\ruid=1\rApp_Key=abc", kSection, kKey, "abc"},
+    // The line's encoding is decided before the cut: a long line with one bad byte
+    // stays UTF-8 however long it is.
+    {"long UTF-8 value with a bad byte is cut as UTF-8",
+     "[Quillo]\nApp_Key=" + repeated("\xE4\xB8\xAD", 480) + "\xFF\n", kSection, kKey,
+     QString(479, QChar(0x4E2D))},
+    {"short UTF-8 value with a bad byte",
+     "[Quillo]\nApp_Key=" + repeated("\xE4\xB8\xAD", 300) + "\xFF\n", kSection, kKey,
+     QString(300, QChar(0x4E2D)) + QChar(0xFFFD)},
+    {"long GB18030 line cut as GB18030", "[Quillo]\nApp_Key=x" + repeated("\xD6\xD0", 1000) + "\n",
+     kSection, kKey, "x" + QString(719, QChar(0x4E2D))},
     {"GB18030 double-byte cut between characters",
      "[Quillo]\nApp_Key=" + repeated("\xD6\xD0", 1000) + "\n", kSection, kKey,
      QString(719, QChar(0x4E2D))},
@@ -148,6 +166,58 @@ TEST_F(ReadIniValueTest, FirstRunCreatesTheElevenStartUpKeysInReadingOrder) {
                   QString());
     }
     EXPECT_EQ(bytes(), expected);
+}
+
+// An old editor's file with CR line ends only: start-up finds every key and
+// appends nothing.
+TEST_F(ReadIniValueTest, StartUpOverACrOnlyFileChangesNothing) {
+    const char* const keys[] = {"baseUrl",    "authorizeUrl", "tokenUrl", "App_Key",
+                                "App_Secret", "redirect_uri", "code",     "access_Token",
+                                "expires",    "remind",       "uid"};
+    QByteArray file = "[Quillo]\r";
+    for (const char* key : keys) file += QByteArray(key) + "=v_" + key + "\r";
+    file += "[Other]\rk=1\r";
+    put(file);
+    for (const char* key : keys) {
+        EXPECT_EQ(Module_ini::ReadIniValue(kSection, QString::fromLatin1(key), QString()),
+                  QStringLiteral("v_") + QString::fromLatin1(key));
+    }
+    EXPECT_EQ(bytes(), file);
+}
+
+// Names fold as the narrow code page folds them: ASCII letters only. A name
+// that matches only by Unicode case folding is another name, so the read gives
+// the default and adds the key.
+TEST_F(ReadIniValueTest, NamesFoldOnlyAsciiLetters) {
+    struct Case {
+        const char* name;
+        QByteArray line;
+        QString key;
+        bool found;
+    };
+    const Case cases[] = {
+        {"ASCII letters fold", "aPP_kEY=v", "App_Key", true},
+        {"KELVIN SIGN in the file is not K",
+         "App_\xE2\x84\xAA"
+         "ey=v",
+         "App_Key", false},
+        {"KELVIN SIGN asked for is not K", "App_Key=v", "App_\u212Aey", false},
+        {"LONG S is not s", "acce\xC5\xBF\xC5\xBF_Token=v", "access_Token", false},
+        {"Latin-1 letters do not fold", "\xC3\x84pfel=v", "\u00E4pfel", false},
+        {"non-ASCII spelled the same matches", "\xC3\xA4PFEL=v", "\u00E4pfel", true},
+        {"dotless i is not i",
+         "u\xC4\xB1"
+         "d=v",
+         "uid", false},
+        {"GB18030 name matches its characters", "\xD6\xD0\xCE\xC4=v", "\u4E2D\u6587", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = "[Quillo]\n" + c.line + "\n";
+        put(file);
+        EXPECT_EQ(Module_ini::ReadIniValue(kSection, c.key, kDefault), c.found ? "v" : kDefault);
+        EXPECT_EQ(bytes(), c.found ? file : file + c.key.toUtf8() + "=dflt\n");
+    }
 }
 
 TEST_F(ReadIniValueTest, ValueEditedWhileRunningIsSeenByTheNextRead) {

@@ -88,6 +88,17 @@ TEST_F(WriteIniValueTest, PlacesNewLinesAsTheFileAlreadyLooks) {
         {"byte-order mark kept", "\xEF\xBB\xBF[Quillo]\nk=1\n", "\xEF\xBB\xBF[Quillo]\nk=v\n"},
         {"GB18030 section name", "[\xD6\xD0\xCE\xC4]\nk=1\n[Quillo]\n",
          "[\xD6\xD0\xCE\xC4]\nk=1\n[Quillo]\nk=v\n"},
+        // CR ends a line too: new keys land in their section and take the file's line end.
+        {"CR-only file gets CR, inside its section", "[Quillo]\ra=1\r[Other]\rb=2\r",
+         "[Quillo]\ra=1\rk=v\r[Other]\rb=2\r"},
+        {"CR-only file, new section", "[Other]\rb=2\r", "[Other]\rb=2\r[Quillo]\rk=v\r"},
+        {"CR-only file without a final CR", "[Quillo]\ra=1", "[Quillo]\ra=1\rk=v"},
+        {"replace keeps a lone CR and the other line ends",
+         "[Quillo]\nApp_Key=abc\rk=def\r\nuid=1\n", "[Quillo]\nApp_Key=abc\rk=v\r\nuid=1\n"},
+        {"replace before a lone CR", "[Quillo]\nk=abc\rApp_Secret=def\n",
+         "[Quillo]\nk=v\rApp_Secret=def\n"},
+        {"mixed file takes its first line end", "[Quillo]\r\na=1\rb=2\n",
+         "[Quillo]\r\na=1\rb=2\nk=v\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
