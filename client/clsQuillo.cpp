@@ -30,13 +30,25 @@ QString clsQuillo::authorizePageUrl() const {
 }
 
 QString clsQuillo::BuildPostContent(const ParamDict& p_param) const {
-    QString result;
+    // Each pair is the template "{0}={1}" filled key first, then value: so a
+    // "{1}" inside the key takes the value too. Every pair holds "=", so only
+    // the first one goes in without "&". The text is sized once and appended
+    // to, which keeps tens of thousands of pairs linear.
     const qsizetype n = p_param.count();
+    const QString valueMark = QStringLiteral("{1}");
+    const auto keyOf = [&](qsizetype i) {
+        const QString& key = p_param.key(i);
+        return key.contains(valueMark) ? QString(key).replace(valueMark, p_param.item(i)) : key;
+    };
+    qsizetype size = n > 0 ? 2 * n - 1 : 0;
+    for (qsizetype i = 0; i < n; ++i) size += p_param.key(i).size() + p_param.item(i).size();
+    QString result;
+    result.reserve(size);
     for (qsizetype i = 0; i < n; ++i) {
-        const QString pair = FillTemplate(
-            QStringLiteral("{0}={1}"),
-            {{QStringLiteral("{0}"), p_param.key(i)}, {QStringLiteral("{1}"), p_param.item(i)}});
-        result = result.isEmpty() ? pair : result + u'&' + pair;
+        if (i > 0) result += u'&';
+        result += keyOf(i);
+        result += u'=';
+        result += p_param.item(i);
     }
     return result;
 }
