@@ -36,19 +36,21 @@ QString clsQuillo::BuildPostContent(const ParamDict& p_param) const {
     // to, which keeps tens of thousands of pairs linear.
     const qsizetype n = p_param.count();
     const QString valueMark = QStringLiteral("{1}");
-    const auto keyOf = [&](qsizetype i) {
-        const QString& key = p_param.key(i);
-        return key.contains(valueMark) ? QString(key).replace(valueMark, p_param.item(i)) : key;
-    };
     qsizetype size = n > 0 ? 2 * n - 1 : 0;
     for (qsizetype i = 0; i < n; ++i) size += p_param.key(i).size() + p_param.item(i).size();
     QString result;
     result.reserve(size);
     for (qsizetype i = 0; i < n; ++i) {
+        const QString& key = p_param.key(i);
+        const QString& value = p_param.item(i);
         if (i > 0) result += u'&';
-        result += keyOf(i);
+        // A one-character search first: keys with a brace are rare.
+        if (key.indexOf(u'{') >= 0 && key.contains(valueMark))
+            result += QString(key).replace(valueMark, value);
+        else
+            result += key;
         result += u'=';
-        result += p_param.item(i);
+        result += value;
     }
     return result;
 }

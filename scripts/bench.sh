@@ -60,12 +60,17 @@ run() {
 
 json() { echo "--benchmark_out=$out/$1.json" --benchmark_out_format=json; }
 
-run upload "bench_upload bench_postpic" "$bin/bench_upload" --size-mb=256 --reps=9
+run upload "bench_upload bench_postpic" "$bin/bench_upload" --size-mb=256,1024 --reps=9
 run http bench_http "$bin/bench_http" $(json http)
 run text bench_text "$bin/bench_text" --benchmark_filter='PlainPcre2JitReference|TableExtract' \
     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_enable_random_interleaving=true $(json text)
 run codec bench_codec "$bin/bench_codec" --benchmark_enable_random_interleaving=true $(json codec)
+# Dictionary building and form text: many repetitions, interleaved with their references.
+aggregated=(--benchmark_repetitions=15 --benchmark_report_aggregates_only=true
+    --benchmark_enable_random_interleaving=true)
+run dictionary bench_dictionary "$bin/bench_dictionary" "${aggregated[@]}" $(json dictionary)
+run postcontent bench_postcontent "$bin/bench_postcontent" "${aggregated[@]}" $(json postcontent)
 run startup bench_startup xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/bench_startup" --runs=9
 
 echo >&2
