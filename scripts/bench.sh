@@ -3,6 +3,7 @@
 # benchmark, then prints one table: each figure against its reference measured
 # in this same run, with its goal. Takes a few minutes.
 #   BUILD_DIR   build folder (default ./build-bench)
+#   BENCH_JOBS  parallel build jobs (default: all cores)
 # Raw output of each benchmark stays in $BUILD_DIR/bench-results/.
 # Exit status 1 when a goal is missed or a benchmark could not run.
 set -euo pipefail
@@ -37,7 +38,7 @@ done_in $((SECONDS - start))
 # Each benchmark is built on its own: one that fails to build (its rows then
 # fail) does not keep the others from running, nor does an old binary run.
 built() {
-    cmake --build "$build" --parallel "$(nproc)" --target "$@" >>"$out/build.log" 2>&1
+    cmake --build "$build" --parallel "${BENCH_JOBS:-$(nproc)}" --target "$@" >>"$out/build.log" 2>&1
 }
 
 # Runs a benchmark if it was built; one that fails leaves its rows marked in the table.
