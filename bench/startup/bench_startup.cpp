@@ -56,7 +56,10 @@ void reap(pid_t pid, std::chrono::seconds grace) {
     const auto deadline = Clock::now() + grace;
     bool exited = false;
     while (Clock::now() < deadline) {
-        if (!exited && ::waitpid(pid, nullptr, WNOHANG) == pid) exited = true;
+        // Its detached processes are our children too (we are their subreaper):
+        // reap them as they end, or their zombies keep the group alive.
+        for (pid_t done; (done = ::waitpid(-1, nullptr, WNOHANG)) > 0;)
+            if (done == pid) exited = true;
         if (exited && !groupAlive(pid)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -69,6 +72,8 @@ void reap(pid_t pid, std::chrono::seconds grace) {
 // launch, we get those orphans as children: end them, and reap them. Between
 // launches our only descendants are such leftovers. Returns how many were left.
 int endLeftovers() {
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
     int left = 0;
     for (const pid_t p : ProcessTree::descendantsAndSelf(::getpid())) {
         if (p == ::getpid()) continue;
