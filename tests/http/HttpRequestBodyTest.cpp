@@ -6,10 +6,14 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <exception>
 #include <random>
+#include <thread>
 
 #include "LoopbackServer.h"
 #include "PausingReceiver.h"
+#include "ScopedMonitor.h"
 #include "http/HttpRequest.h"
 
 namespace {
@@ -207,6 +211,61 @@ TEST_F(RequestBodyTest, AFileWithMoreThanItsSizeIsNotSentWhole) {
         ADD_FAILURE() << "no error";
     } catch (const BodyFileError& e) {
         EXPECT_EQ(e.kind(), Kind::Grew);
+    }
+    receiver.finish();
+    EXPECT_LT(receiver.receivedLength(), receiver.declaredLength());
+}
+
+namespace {
+
+// Runs the transfer on a thread of its own, as the window's monitor does, and
+// can ask for a cancel once the receiver has paused.
+struct ThreadMonitor : TransferMonitor {
+    std::atomic<TransferProgress*> progress{nullptr};
+    std::int64_t uploadTotal = -1, uploaded = -1;
+    void run(const std::function<void()>& perform, TransferProgress& p, const QString&) override {
+        progress = &p;
+        std::exception_ptr error;
+        std::thread worker([&] {
+            try {
+                perform();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        worker.join();
+        uploadTotal = p.uploadTotal.load();
+        uploaded = p.uploaded.load();
+        progress = nullptr;
+        if (error) std::rethrow_exception(error);
+    }
+};
+
+}  // namespace
+
+TEST_F(RequestBodyTest, StreamsFromAWorkerThreadWithProgressAndCancel) {
+    constexpr qint64 kSize = 32 * 1024 * 1024;
+    const QString path = file("pic.bin", randomBytes(kSize, 4));
+    const RequestBody body{{bytesPiece("head"), filePiece(path, kSize)}};
+    ThreadMonitor monitor;
+    ScopedMonitor installed(&monitor);
+    {
+        HttpRequest request;
+        request.open("POST", QString::fromStdString(m_server.url("/in")));
+        request.send(body);
+        EXPECT_EQ(m_server.lastRequest().body.size(), static_cast<size_t>(body.size()));
+        EXPECT_EQ(monitor.uploadTotal, body.size());
+        EXPECT_EQ(monitor.uploaded, body.size());
+    }
+    PausingReceiver receiver(1 << 20,
+                             [&] { monitor.progress.load()->cancelRequested.store(true); });
+    HttpRequest request;
+    request.open("POST", QString::fromStdString(receiver.url()));
+    try {
+        request.send(body);
+        ADD_FAILURE() << "no error";
+    } catch (const TransportError& e) {
+        EXPECT_TRUE(e.cancelled());
     }
     receiver.finish();
     EXPECT_LT(receiver.receivedLength(), receiver.declaredLength());
