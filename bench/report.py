@@ -84,6 +84,17 @@ def add_limit(label, ours, ref, limit, fmt, goal_text, error=None):
     rows.append((label, fmt(ours), fmt(ref), "-", goal_text, "pass" if ours <= limit else "FAIL"))
 
 
+def add_at_least(label, ours, ref, goal, fmt, error=None, goal_note=""):
+    """A ratio where higher is better (a rate against its reference's rate)."""
+    goal_text = f">= {goal:.2f}{goal_note}"
+    if error or ours is None or ref is None or ref <= 0:
+        rows.append((label, "-", "-", "-", goal_text, "FAIL: " + (error or "not measured")))
+        return
+    ratio = ours / ref
+    rows.append((label, fmt(ours), fmt(ref), f"{ratio:.2f}", goal_text,
+                 "pass" if ratio >= goal else "FAIL"))
+
+
 def add_timed(label, benchmarks, ours_name, ref_name, goal, goal_note=""):
     ours, err1 = median_ms(benchmarks, ours_name)
     ref, err2 = median_ms(benchmarks, ref_name)
@@ -94,6 +105,9 @@ def add_timed(label, benchmarks, ours_name, ref_name, goal, goal_note=""):
         error = f"{ref_name}: {err2}"
     add(label, ours, ref, goal, fmt_ms, error, goal_note)
 
+
+# Each benchmark's block below reads its results and adds its rows, in the
+# order they are printed. A new block goes right above the printing part.
 
 # Postpic against curl -F, in turns to the same sink: wall time, and peak
 # memory above each client's own start (its peak for a 1-byte upload).
@@ -143,6 +157,7 @@ postcontent = load_json("postcontent.json")
 add_timed("BuildPostContent, 32,767 pairs vs plain appending", postcontent, "BM_BuildPostContent",
           "BM_PlainAppendingReference", 2.0, ", same text")
 
+# Printing: one table, then how many rows met their goal.
 header = ("measure", "ours", "reference", "ratio", "goal", "result")
 widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
 
