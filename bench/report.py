@@ -171,6 +171,7 @@ print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
 for r in rows:
     print(line(r))
 failed = sum(1 for r in rows if r[5] != "pass")
-print(f"\n{len(rows) - failed} of {len(rows)} rows meet their goal; ratio = ours / reference, "
-      "medians of repeated runs in this one run.")
+print(f"\n{len(rows) - failed} of {len(rows)} rows meet their goal; ratio = ours / reference "
+      "(a row without one has its goal on our figure alone), medians of repeated runs in this "
+      "one run.")
 sys.exit(1 if failed else 0)
