@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Turns the results of one scripts/bench.sh run into one table of ratios.
 
-Reads from the results folder: the Google Benchmark JSON files text.json,
-http.json and codec.json, and the RESULT lines ("RESULT <name> <ours>
-<reference>") of upload.log and startup.log. Every ratio is ours divided by
-its reference, both measured in this run; lower is better. A row whose
-figures are missing says so and fails. Exit status 1 if any row fails.
+Reads from the results folder: the Google Benchmark JSON files (text.json,
+http.json, codec.json, dictionary.json, postcontent.json, ...) and the RESULT
+lines ("RESULT <name> <ours> <reference>") of the logs (upload.log,
+startup.log, ...). Each benchmark has its own block below that adds its rows.
+A row is either a ratio (ours divided by its reference, both measured in this
+run; lower is better; add, add_timed) or a limit on our own figure, shown
+beside the reference's figure of the same run (add_limit). A row whose figures
+are missing says so and fails. Exit status 1 if any row fails.
 """
 import json
 import os
@@ -73,6 +76,25 @@ def add(label, ours, ref, goal, fmt, error=None, goal_note=""):
                  "pass" if ratio <= goal else "FAIL"))
 
 
+def add_limit(label, ours, ref, limit, fmt, goal_text, error=None):
+    """A goal on our own figure (say, memory above the start), not on a ratio."""
+    if error or ours is None or ref is None:
+        rows.append((label, "-", "-", "-", goal_text, "FAIL: " + (error or "not measured")))
+        return
+    rows.append((label, fmt(ours), fmt(ref), "-", goal_text, "pass" if ours <= limit else "FAIL"))
+
+
+def add_at_least(label, ours, ref, goal, fmt, error=None, goal_note=""):
+    """A ratio where higher is better (a rate against its reference's rate)."""
+    goal_text = f">= {goal:.2f}{goal_note}"
+    if error or ours is None or ref is None or ref <= 0:
+        rows.append((label, "-", "-", "-", goal_text, "FAIL: " + (error or "not measured")))
+        return
+    ratio = ours / ref
+    rows.append((label, fmt(ours), fmt(ref), f"{ratio:.2f}", goal_text,
+                 "pass" if ratio >= goal else "FAIL"))
+
+
 def add_timed(label, benchmarks, ours_name, ref_name, goal, goal_note=""):
     ours, err1 = median_ms(benchmarks, ours_name)
     ref, err2 = median_ms(benchmarks, ref_name)
@@ -84,14 +106,18 @@ def add_timed(label, benchmarks, ours_name, ref_name, goal, goal_note=""):
     add(label, ours, ref, goal, fmt_ms, error, goal_note)
 
 
-# Postpic against curl -F.
+# Each benchmark's block below reads its results and adds its rows, in the
+# order they are printed. A new block goes right above the printing part.
+
+# Postpic against curl -F, in turns to the same sink: wall time, and peak
+# memory above each client's own start (its peak for a 1-byte upload).
 upload = load_results("upload.log")
-tag = "256MiB"
-wall = upload.get(f"postpic_wall_s_{tag}", (None, None))
-add("Postpic 256 MiB: wall vs curl -F", *wall, 1.10, lambda s: f"{s:.3f} s")
-rss = upload.get(f"postpic_rss_above_baseline_mib_{tag}", (None, None))
-add("Postpic 256 MiB: peak RSS above baseline vs file size", *rss, 1.20,
-    lambda m: f"{m:.1f} MiB")
+for tag, size in (("256MiB", "256 MiB"), ("1024MiB", "1 GiB")):
+    add(f"Postpic {size}: wall time vs curl -F", *upload.get(f"postpic_wall_s_{tag}", (None, None)),
+        1.00, lambda s: f"{s:.3f} s")
+    add_limit(f"Postpic {size}: peak memory above the start (ref: curl -F's)",
+              *upload.get(f"postpic_peak_above_start_mib_{tag}", (None, None)), 32.0,
+              lambda m: f"{m:.1f} MiB", "<= 32 MiB")
 
 # 1000 GETs.
 http = load_json("http.json")
@@ -121,6 +147,17 @@ add("Start-up to three views ready vs one-view window: time",
 add("Start-up: PSS of all processes vs one-view window",
     *startup.get("startup_pss_mib", (None, None)), 1.50, lambda m: f"{m:.1f} MiB")
 
+# Dictionary building and form text, 32,767 entries.
+dictionary = load_json("dictionary.json")
+add_timed("ParamDict::add, 32,767 entries vs a list plus a hash", dictionary, "BM_ParamDictAdd",
+          "BM_ListPlusHashReference", 2.0)
+add_timed("TestCall::buildDictionary, 32,767 rows vs a list plus a hash", dictionary,
+          "BM_TestCallBuildDictionary", "BM_ListPlusHashReference", 2.0)
+postcontent = load_json("postcontent.json")
+add_timed("BuildPostContent, 32,767 pairs vs plain appending", postcontent, "BM_BuildPostContent",
+          "BM_PlainAppendingReference", 2.0, ", same text")
+
+# Printing: one table, then how many rows met their goal.
 header = ("measure", "ours", "reference", "ratio", "goal", "result")
 widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
 
@@ -134,6 +171,7 @@ print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
 for r in rows:
     print(line(r))
 failed = sum(1 for r in rows if r[5] != "pass")
-print(f"\n{len(rows) - failed} of {len(rows)} rows meet their goal; ratio = ours / reference, "
-      "medians of repeated runs in this one run.")
+print(f"\n{len(rows) - failed} of {len(rows)} rows meet their goal; ratio = ours / reference "
+      "(a row without one has its goal on our figure alone), medians of repeated runs in this "
+      "one run.")
 sys.exit(1 if failed else 0)

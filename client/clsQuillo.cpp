@@ -30,13 +30,27 @@ QString clsQuillo::authorizePageUrl() const {
 }
 
 QString clsQuillo::BuildPostContent(const ParamDict& p_param) const {
-    QString result;
+    // Each pair is the template "{0}={1}" filled key first, then value: so a
+    // "{1}" inside the key takes the value too. Every pair holds "=", so only
+    // the first one goes in without "&". The text is sized once and appended
+    // to, which keeps tens of thousands of pairs linear.
     const qsizetype n = p_param.count();
+    const QString valueMark = QStringLiteral("{1}");
+    qsizetype size = n > 0 ? 2 * n - 1 : 0;
+    for (qsizetype i = 0; i < n; ++i) size += p_param.key(i).size() + p_param.item(i).size();
+    QString result;
+    result.reserve(size);
     for (qsizetype i = 0; i < n; ++i) {
-        const QString pair = FillTemplate(
-            QStringLiteral("{0}={1}"),
-            {{QStringLiteral("{0}"), p_param.key(i)}, {QStringLiteral("{1}"), p_param.item(i)}});
-        result = result.isEmpty() ? pair : result + u'&' + pair;
+        const QString& key = p_param.key(i);
+        const QString& value = p_param.item(i);
+        if (i > 0) result += u'&';
+        // A one-character search first: keys with a brace are rare.
+        if (key.indexOf(u'{') >= 0 && key.contains(valueMark))
+            result += QString(key).replace(valueMark, value);
+        else
+            result += key;
+        result += u'=';
+        result += value;
     }
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "http/BodyReader.h"
 #include "http/CurlGlobal.h"
 #include "http/EasyHandlePool.h"
 #include "http/ResponseText.h"
@@ -22,6 +23,18 @@ struct HeaderList {
 size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
     static_cast<QByteArray*>(userdata)->append(data, static_cast<qsizetype>(size * count));
     return size * count;
+}
+
+size_t readBody(char* dest, size_t size, size_t count, void* userdata) {
+    const qint64 n =
+        static_cast<BodyReader*>(userdata)->read(dest, static_cast<qint64>(size * count));
+    return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+}
+
+// curl rewinds the body to send it again (a kept-alive connection found dead, a 307).
+int seekBody(void* userdata, curl_off_t offset, int origin) {
+    if (origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+    return static_cast<BodyReader*>(userdata)->seek(offset) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
 // Whether the last answer's head arrived up to its blank line: curl takes a
@@ -104,7 +117,8 @@ struct HttpRequest::Impl {
     QByteArray body;
     QString contentType;
 
-    void perform(const QByteArray* payload);
+    // One of payload (bytes in memory) and reader (pieces), or neither.
+    void perform(const QByteArray* payload, BodyReader* reader = nullptr);
 };
 
 HttpRequest::HttpRequest() : d(std::make_unique<Impl>()) { EnsureCurlGlobalInit(); }
@@ -138,6 +152,12 @@ void HttpRequest::send(const QString& body) {
 
 void HttpRequest::send(const QByteArray& body) { d->perform(&body); }
 
+void HttpRequest::send(const RequestBody& body) {
+    if (!d->opened) throw std::logic_error("HttpRequest::send before open");
+    BodyReader reader(body);
+    d->perform(nullptr, &reader);
+}
+
 int HttpRequest::status() const { return d->status; }
 
 QByteArray HttpRequest::responseBody() const { return d->body; }
@@ -146,7 +166,7 @@ QString HttpRequest::responseText() const { return DecodeResponseText(d->body, d
 
 QString HttpRequest::contentType() const { return d->contentType; }
 
-void HttpRequest::Impl::perform(const QByteArray* payload) {
+void HttpRequest::Impl::perform(const QByteArray* payload, BodyReader* reader) {
     if (!opened) throw std::logic_error("HttpRequest::send before open");
     status = 0;
     body.clear();
@@ -197,14 +217,21 @@ void HttpRequest::Impl::perform(const QByteArray* payload) {
         // Every other method carries a body, empty when none is given: a POST
         // without one would otherwise read the process's standard input.
         const QByteArray& data = payload ? *payload : empty;
-        if (method == u"POST")
-            curl_easy_setopt(h, CURLOPT_POST, 1L);
-        else
+        const qint64 size = reader ? reader->size() : data.size();
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        if (method != u"POST")
             curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.toUtf8().constData());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, data.constData());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
+        if (reader) {
+            curl_easy_setopt(h, CURLOPT_READFUNCTION, readBody);
+            curl_easy_setopt(h, CURLOPT_READDATA, reader);
+            curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, seekBody);
+            curl_easy_setopt(h, CURLOPT_SEEKDATA, reader);
+        } else {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, data.constData());
+        }
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
         // Large bodies (pictures) go out in big writes; the 64 KiB default halves the send rate.
-        if (data.size() > (1 << 20)) curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 2L << 20);
+        if (size > (1 << 20)) curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 2L << 20);
         // curl would add a form Content-Type of its own; only what the caller set goes out.
         if (!hasContentType) headerList.append("Content-Type:");
     }
@@ -221,6 +248,8 @@ void HttpRequest::Impl::perform(const QByteArray* payload) {
     else
         run();
 
+    // A file that failed while the body went out is what the caller must hear of.
+    if (reader && reader->failure()) throw *reader->failure();
     if (!performed || rc != CURLE_OK || !head.complete) {
         const QString maskedUrl = MaskSecretsInUrl(url);
         const QString host = hostOf(wireUrl);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <memory>
 
+#include "http/BodyFileError.h"
+#include "http/RequestBody.h"
 #include "http/TransferMonitor.h"
 #include "http/TransportError.h"
 
@@ -24,9 +26,15 @@ public:
     void setRequestHeader(const QString& name, const QString& value);
 
     // Each send blocks until the whole answer has arrived, or throws TransportError.
-    void send();                       // no body (a POST then says Content-Length: 0)
-    void send(const QString& body);    // the text as UTF-8
-    void send(const QByteArray& body); // the bytes as they are, not copied
+    void send();                        // no body (a POST then says Content-Length: 0)
+    void send(const QString& body);     // the text as UTF-8
+    void send(const QByteArray& body);  // the bytes as they are, not copied
+    // The pieces in order, with Content-Length their total; file pieces are
+    // read from disk as the body goes out, so any size costs a small buffer.
+    // Throws BodyFileError when a file is missing, unreadable, or not the one
+    // the body was assembled with (size, identity, modified while sent): then
+    // nothing is sent, or the transfer is cut off before the body is whole.
+    void send(const RequestBody& body);
 
     int status() const;
     QByteArray responseBody() const;

@@ -3,6 +3,7 @@
 # benchmark, then prints one table: each figure against its reference measured
 # in this same run, with its goal. Takes a few minutes.
 #   BUILD_DIR   build folder (default ./build-bench)
+#   BENCH_JOBS  parallel build jobs (default: all cores)
 # Raw output of each benchmark stays in $BUILD_DIR/bench-results/.
 # Exit status 1 when a goal is missed or a benchmark could not run.
 set -euo pipefail
@@ -37,7 +38,7 @@ done_in $((SECONDS - start))
 # Each benchmark is built on its own: one that fails to build (its rows then
 # fail) does not keep the others from running, nor does an old binary run.
 built() {
-    cmake --build "$build" --parallel "$(nproc)" --target "$@" >>"$out/build.log" 2>&1
+    cmake --build "$build" --parallel "${BENCH_JOBS:-$(nproc)}" --target "$@" >>"$out/build.log" 2>&1
 }
 
 # Runs a benchmark if it was built; one that fails leaves its rows marked in the table.
@@ -60,12 +61,17 @@ run() {
 
 json() { echo "--benchmark_out=$out/$1.json" --benchmark_out_format=json; }
 
-run upload "bench_upload bench_postpic" "$bin/bench_upload" --size-mb=256 --reps=9
+run upload "bench_upload bench_postpic" "$bin/bench_upload" --size-mb=256,1024 --reps=9
 run http bench_http "$bin/bench_http" $(json http)
 run text bench_text "$bin/bench_text" --benchmark_filter='PlainPcre2JitReference|TableExtract' \
     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_enable_random_interleaving=true $(json text)
 run codec bench_codec "$bin/bench_codec" --benchmark_enable_random_interleaving=true $(json codec)
+# Dictionary building and form text: many repetitions, interleaved with their references.
+aggregated=(--benchmark_repetitions=15 --benchmark_report_aggregates_only=true
+    --benchmark_enable_random_interleaving=true)
+run dictionary bench_dictionary "$bin/bench_dictionary" "${aggregated[@]}" $(json dictionary)
+run postcontent bench_postcontent "$bin/bench_postcontent" "${aggregated[@]}" $(json postcontent)
 run startup bench_startup xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/bench_startup" --runs=9
 
 echo >&2

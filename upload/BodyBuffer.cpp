@@ -42,55 +42,63 @@ void BodyBuffer::grow(qint64 by) {
     m_size += by;
 }
 
-void BodyBuffer::append(QByteArray bytes) {
+void BodyBuffer::append(const QByteArray& bytes) {
     grow(bytes.size());
-    m_chunks.push_back({std::move(bytes), QString(), 0});
+    // Runs of syntax and text become one piece: fewer pieces to send and to log.
+    if (!m_body.pieces.isEmpty() && !m_body.pieces.last().isFile())
+        m_body.pieces.last().bytes.append(bytes);
+    else
+        m_body.pieces.append({bytes, QString(), 0});
 }
 
 void BodyBuffer::appendFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) throw unreadable(path, QStringLiteral("文件不存在"));
     if (!info.isFile()) throw unreadable(path, QStringLiteral("不是普通文件"));
+    // Unreadable files are found now, before anything is sent.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw unreadable(path, file.errorString());
     grow(info.size());
-    m_chunks.push_back({QByteArray(), path, info.size()});
+    m_body.pieces.append({QByteArray(), path, info.size()});
 }
 
-void BodyBuffer::readFileInto(const Chunk& chunk, char* dest) {
-    QFile file(chunk.path);
+void BodyBuffer::readFileInto(const BodyPiece& piece, char* dest) {
+    QFile file(piece.filePath);
     // Unbuffered: large reads go from the kernel straight into the body.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw unreadable(chunk.path, file.errorString());
+        throw unreadable(piece.filePath, file.errorString());
     qint64 done = 0;
-    while (done < chunk.fileSize) {
-        const qint64 n = file.read(dest + done, chunk.fileSize - done);
-        if (n < 0) throw unreadable(chunk.path, file.errorString());
-        if (n == 0) throw unreadable(chunk.path, QStringLiteral("读取期间文件变短了"));
+    while (done < piece.fileSize) {
+        const qint64 n = file.read(dest + done, piece.fileSize - done);
+        if (n < 0) throw unreadable(piece.filePath, file.errorString());
+        if (n == 0) throw unreadable(piece.filePath, QStringLiteral("读取期间文件变短了"));
         done += n;
     }
     char extra;
     const qint64 n = file.read(&extra, 1);
-    if (n < 0) throw unreadable(chunk.path, file.errorString());
-    if (n > 0) throw unreadable(chunk.path, QStringLiteral("读取期间文件变长了"));
+    if (n < 0) throw unreadable(piece.filePath, file.errorString());
+    if (n > 0) throw unreadable(piece.filePath, QStringLiteral("读取期间文件变长了"));
 }
 
-QByteArray BodyBuffer::assemble() const {
+QByteArray BodyBuffer::assemble(const RequestBody& pieces) {
+    const qint64 size = pieces.size();
+    if (size > std::numeric_limits<qsizetype>::max())
+        throw UploadError(QStringLiteral("上传内容过大，无法放入内存"));
     QByteArray body;
     try {
-        body = QByteArray(m_size, Qt::Uninitialized);
+        body = QByteArray(size, Qt::Uninitialized);
     } catch (const std::bad_alloc&) {
-        throw UploadError(QStringLiteral("内存不足，无法准备 %1 字节的上传内容").arg(m_size));
+        throw UploadError(QStringLiteral("内存不足，无法准备 %1 字节的上传内容").arg(size));
     }
     char* out = body.data();
-    preferHugePages(out, m_size);
-    for (const Chunk& chunk : m_chunks) {
-        if (chunk.path.isEmpty()) {
-            if (!chunk.bytes.isEmpty())
-                std::memcpy(out, chunk.bytes.constData(), chunk.bytes.size());
-            out += chunk.bytes.size();
-        } else {
-            readFileInto(chunk, out);
-            out += chunk.fileSize;
+    preferHugePages(out, size);
+    for (const BodyPiece& piece : pieces.pieces) {
+        if (piece.isFile()) {
+            readFileInto(piece, out);
+        } else if (!piece.bytes.isEmpty()) {
+            std::memcpy(out, piece.bytes.constData(), piece.bytes.size());
         }
+        out += piece.size();
     }
     return body;
 }

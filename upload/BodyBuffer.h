@@ -3,33 +3,33 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
-#include <vector>
 
-// The request body as a list of chunks that is laid out in one allocation of
-// exactly the right size: files are sized now and read straight into place
-// later, so even a file of a gigabyte is held once.
+#include "http/RequestBody.h"
+
+// The request body as it is built: bytes in memory and whole files, in order.
+// Files are only sized and checked here; the sender reads them from disk as
+// the body goes out, so a file of a gigabyte costs no memory. assemble()
+// gives the same bytes in one block for those who want them whole.
 class BodyBuffer {
-  public:
-    void append(QByteArray bytes);
-    // Throws UploadError naming the file when it is missing or not a regular file.
+public:
+    void append(const QByteArray& bytes);
+    // Throws UploadError naming the file when it is missing, not a regular
+    // file, or cannot be opened for reading.
     void appendFile(const QString& path);
 
     qint64 size() const { return m_size; }
+    const RequestBody& body() const { return m_body; }
+    RequestBody take() { return std::move(m_body); }
 
-    // The concatenation of every chunk. Throws UploadError naming the file when
+    // The concatenation of every piece. Throws UploadError naming the file when
     // a file cannot be read or no longer has the size it had when appended.
-    QByteArray assemble() const;
+    QByteArray assemble() const { return assemble(m_body); }
+    static QByteArray assemble(const RequestBody& body);
 
-  private:
-    struct Chunk {
-        QByteArray bytes;
-        QString path;  // empty for an in-memory chunk
-        qint64 fileSize = 0;
-    };
-
+private:
     void grow(qint64 by);
-    static void readFileInto(const Chunk& chunk, char* dest);
+    static void readFileInto(const BodyPiece& piece, char* dest);
 
-    std::vector<Chunk> m_chunks;
+    RequestBody m_body;
     qint64 m_size = 0;
 };

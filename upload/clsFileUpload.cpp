@@ -1,7 +1,7 @@
 #include "upload/clsFileUpload.h"
 
-#include "params/ParamDict.h"
 #include "http/HttpRequest.h"
+#include "params/ParamDict.h"
 #include "text/Module_utf8.h"
 #include "upload/BodyBuffer.h"
 #include "upload/FieldSpec.h"
@@ -69,11 +69,15 @@ void clsFileUpload::CheckPrepared() {
 
 void clsFileUpload::UploadData(const QString& destUrl, const ParamDict& dict) {
     const QString boundary = c_strBoundary;
-    const QByteArray body = BuildFormData(boundary, dict);
+    const RequestBody body = BuildRequestBody(boundary, dict);
     PostMultipart(destUrl, body, boundary);
 }
 
 QByteArray clsFileUpload::BuildFormData(const QString& boundary, const ParamDict& dict) {
+    return BodyBuffer::assemble(BuildRequestBody(boundary, dict));
+}
+
+RequestBody clsFileUpload::BuildRequestBody(const QString& boundary, const ParamDict& dict) {
     if (dict.count() > kMaxEntries)
         throw UploadError(
             QStringLiteral("字段太多（%1 个），最多 %2 个").arg(dict.count()).arg(kMaxEntries));
@@ -102,7 +106,7 @@ QByteArray clsFileUpload::BuildFormData(const QString& boundary, const ParamDict
         }
     }
     body.append(StrToBytes(QStringLiteral("\r\n--") + boundary + QStringLiteral("--\r\n")));
-    return body.assemble();
+    return body.take();
 }
 
 QString clsFileUpload::BuildTextHeader(const QString& fieldName,
@@ -125,7 +129,7 @@ QString clsFileUpload::BuildFileHeader(const QString& fieldName, const QString& 
     return header;
 }
 
-void clsFileUpload::PostMultipart(const QString& destUrl, const QByteArray& body,
+void clsFileUpload::PostMultipart(const QString& destUrl, const RequestBody& body,
                                   const QString& boundary) {
     HttpRequest request;
     try {
@@ -139,6 +143,10 @@ void clsFileUpload::PostMultipart(const QString& destUrl, const QByteArray& body
         // caller tell the user rather than pass silence off as an answer.
         c_strErrMsg += QStringLiteral("\r\n") + e.reason();
         throw;
+    } catch (const BodyFileError& e) {
+        // A file was not what was sized: for the caller it is a file that cannot be uploaded.
+        c_strErrMsg += QStringLiteral("\r\n") + e.message();
+        throw UploadError(e.message());
     }
 }
 

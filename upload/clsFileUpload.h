@@ -6,6 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "http/RequestBody.h"
+
 class ParamDict;
 
 // A file named in a field spec could not be read, or a spec is malformed.
@@ -38,7 +40,8 @@ public:
     QString c_strErrMsg;
 
     // Probe, build, POST. Throws UploadError (nothing sent) for bad specs or
-    // unreadable files. A transport failure of the POST leaves
+    // unreadable files, and also when a file changes while it is sent (the
+    // transfer is then cut off, never completed). A transport failure of the POST leaves
     // c_strResponseText as it was, adds curl's reason to c_strErrMsg and
     // rethrows the TransportError so that callers can tell the user.
     void vbsUpload();
@@ -50,6 +53,8 @@ public:
     static QString BoundaryFor(const QDateTime& when);
     // The whole body, exactly as it is posted.
     QByteArray BuildFormData(const QString& boundary, const ParamDict& dict);
+    // The same body as pieces, files left on disk: what vbsUpload sends.
+    RequestBody BuildRequestBody(const QString& boundary, const ParamDict& dict);
 
 private:
     void CheckPrepared();
@@ -57,6 +62,6 @@ private:
     QString BuildTextHeader(const QString& fieldName, const QString& boundaryLine) const;
     QString BuildFileHeader(const QString& fieldName, const QString& fileName,
                             const QString& contentType, const QString& boundaryLine) const;
-    void PostMultipart(const QString& destUrl, const QByteArray& body, const QString& boundary);
+    void PostMultipart(const QString& destUrl, const RequestBody& body, const QString& boundary);
     QByteArray ReadLocalFile(const QString& path);
 };

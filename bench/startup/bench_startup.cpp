@@ -2,12 +2,14 @@
 // with one view (startup_reference), each launched as its own process, the two
 // taking turns: the time from launch to the "ready" line, then the PSS of the
 // process and all its children (the browser engine's processes) once settled.
-// Run it under a display (xvfb-run).
+// Run it under a display (xvfb-run). Whatever a launch leaves running is ended
+// before the next one starts.
 //
 //   bench_startup [--runs=7] [--settle-ms=1000] [--quillo=PATH] [--reference=PATH]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,13 +56,46 @@ void reap(pid_t pid, std::chrono::seconds grace) {
     const auto deadline = Clock::now() + grace;
     bool exited = false;
     while (Clock::now() < deadline) {
-        if (!exited && ::waitpid(pid, nullptr, WNOHANG) == pid) exited = true;
+        // Its detached processes are our children too (we are their subreaper):
+        // reap them as they end, or their zombies keep the group alive.
+        for (pid_t done; (done = ::waitpid(-1, nullptr, WNOHANG)) > 0;)
+            if (done == pid) exited = true;
         if (exited && !groupAlive(pid)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(-pid, SIGKILL);
     if (!exited) ::waitpid(pid, nullptr, 0);
 }
+
+// What a launch leaves running after it quit: a session bus daemon that the
+// window's libraries start and detach, say. As the subreaper of everything we
+// launch, we get those orphans as children: end them, and reap them. Between
+// launches our only descendants are such leftovers. Returns how many were left.
+int endLeftovers() {
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    int left = 0;
+    for (const pid_t p : ProcessTree::descendantsAndSelf(::getpid())) {
+        if (p == ::getpid()) continue;
+        ::kill(p, SIGTERM);
+        ++left;
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    while (ProcessTree::descendantsAndSelf(::getpid()).size() > 1) {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        if (Clock::now() > deadline) {
+            for (const pid_t p : ProcessTree::descendantsAndSelf(::getpid()))
+                if (p != ::getpid()) ::kill(p, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    return left;
+}
+
+int g_leftovers = 0;
 
 std::string readAll(const fs::path& path) {
     std::ifstream in(path);
@@ -113,6 +148,7 @@ Sample launch(const std::string& program, const fs::path& log, int settleMs) {
     ::close(quitPipe[1]);  // end of its standard input: it quits
     ::close(readyPipe[0]);
     reap(pid, std::chrono::seconds(15));
+    g_leftovers += endLeftovers();
     if (!ready) {
         throw std::runtime_error(program + " did not get ready (said \"" + said + "\"):\n" +
                                  readAll(log));
@@ -143,6 +179,11 @@ int main(int argc, char** argv) {
         flagValue(argc, argv, "reference", (here / "startup_reference").string());
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "bench_startup needs a display: run it under xvfb-run -a\n");
+        return 2;
+    }
+    // Detached grandchildren come back to us instead of to init, so none outlives the run.
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        std::perror("prctl(PR_SET_CHILD_SUBREAPER)");
         return 2;
     }
     const fs::path logDir =
@@ -178,6 +219,7 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(logDir);
 
+    std::printf("processes left behind by the launches and ended: %d\n", g_leftovers);
     const double qt = median(q.seconds), rt = median(r.seconds);
     const double qp = median(q.pss), rp = median(r.pss);
     std::printf(

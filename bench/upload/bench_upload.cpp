@@ -1,8 +1,9 @@
-// Postpic of a large file against `curl -F pic=@file` of the same file, both to
-// the same local sink, each run as its own process: wall time and peak RSS.
+// Postpic of a large file against `curl -F` of the same file and status, both
+// to the same local sink, each run as its own process, the two taking turns:
+// wall time, and the peak RSS above each client's own start (its peak for an
+// upload of one byte).
 //
-//   bench_upload [--size-mb=256,1024] [--reps=5] [--postpic=PATH] [benchmark flags]
-#include <benchmark/benchmark.h>
+//   bench_upload [--size-mb=256,1024] [--reps=5] [--postpic=PATH] [--curl=PATH]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -42,6 +42,7 @@ ChildResult runChild(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::fflush(stdout);  // or the child's freopen writes our pending output again
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -86,29 +87,43 @@ void warm(const fs::path& path) {
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    if (v.empty()) return 0;
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-std::map<std::string, std::vector<Run>> g_runs;
+struct Client {
+    const char* name;
+    std::vector<std::string> argv;
+    std::vector<Run> runs;
 
-void measure(benchmark::State& state, const std::string& key, std::vector<std::string> argv,
-             const UploadSink& sink, std::uint64_t minBody) {
-    for (auto _ : state) {
-        const ChildResult r = runChild(argv);
-        if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
-            state.SkipWithError("client failed");
-            return;
-        }
-        if (sink.lastBodyBytes() < minBody) {
-            state.SkipWithError("the sink did not receive the whole file");
-            return;
-        }
-        state.SetIterationTime(r.seconds);
-        g_runs[key].push_back({r.seconds, r.maxRssKiB / 1024.0});
+    std::vector<double> walls() const {
+        std::vector<double> v;
+        for (const Run& r : runs) v.push_back(r.seconds);
+        return v;
     }
-    std::vector<double> rss;
-    for (const Run& run : g_runs[key]) rss.push_back(run.peakMiB);
-    state.counters["peak_rss_MiB"] = median(rss);
+    std::vector<double> peaks() const {
+        std::vector<double> v;
+        for (const Run& r : runs) v.push_back(r.peakMiB);
+        return v;
+    }
+};
+
+// One upload by one client; false (with a message) when it failed or the sink
+// did not get the whole file.
+bool runOnce(Client& client, const UploadSink& sink, std::uint64_t minBody) {
+    const ChildResult r = runChild(client.argv);
+    if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
+        std::fprintf(stderr, "%s failed (status %d)\n", client.name, r.status);
+        return false;
+    }
+    if (sink.lastBodyBytes() < minBody) {
+        std::fprintf(stderr, "%s: the sink got %llu bytes, less than the file\n", client.name,
+                     static_cast<unsigned long long>(sink.lastBodyBytes()));
+        return false;
+    }
+    client.runs.push_back({r.seconds, r.maxRssKiB / 1024.0});
+    return true;
 }
 
 std::string flagValue(int& argc, char** argv, const char* name, const std::string& fallback) {
@@ -131,71 +146,73 @@ int main(int argc, char** argv) {
     const std::string postpic = flagValue(
         argc, argv, "postpic", (fs::path(argv[0]).parent_path() / "bench_postpic").string());
     const std::string curl = flagValue(argc, argv, "curl", "/usr/bin/curl");
-    benchmark::Initialize(&argc, argv);
 
     UploadSink sink;
     const std::string url = "http://127.0.0.1:" + std::to_string(sink.port()) + "/2/t/add_pic";
     const fs::path dir = fs::temp_directory_path() / ("bench_upload." + std::to_string(::getpid()));
     fs::create_directories(dir);
+    const auto curlArgs = [&](const fs::path& file) {
+        return std::vector<std::string>{
+            curl, "-sS", "-F", "pic=@" + file.string(), "-F", "status=benchmark", url};
+    };
+    const auto postpicArgs = [&](const fs::path& file) {
+        return std::vector<std::string>{postpic, url, file.string()};
+    };
+
+    // Each client's start: its peak for an upload of one byte.
     const fs::path tiny = dir / "tiny.png";
     writeRandomFile(tiny, 1);
-
-    // The process's own footprint: Qt, libcurl and an upload of one byte.
-    std::vector<double> baseRuns;
+    Client curlStart{"curl -F", curlArgs(tiny), {}};
+    Client postpicStart{"Postpic", postpicArgs(tiny), {}};
     for (int i = 0; i < 3; ++i)
-        baseRuns.push_back(runChild({postpic, url, tiny.string()}).maxRssKiB / 1024.0);
-    const double baseline = median(baseRuns);
+        if (!runOnce(curlStart, sink, 1) || !runOnce(postpicStart, sink, 1)) return 1;
+    const double curlBase = median(curlStart.peaks());
+    const double postpicBase = median(postpicStart.peaks());
+    std::printf("start (peak of a 1-byte upload): curl -F %.1f MiB, Postpic %.1f MiB\n", curlBase,
+                postpicBase);
 
     std::vector<std::uint64_t> mebibytes;
     std::stringstream list(sizes);
     for (std::string item; std::getline(list, item, ',');) mebibytes.push_back(std::stoull(item));
+    int status = 0;
     for (const std::uint64_t mb : mebibytes) {
         const std::uint64_t bytes = mb << 20;
         const fs::path file = dir / ("pic" + std::to_string(mb) + ".png");
         writeRandomFile(file, bytes);
         warm(file);
+        Client c{"curl -F", curlArgs(file), {}};
+        Client p{"Postpic", postpicArgs(file), {}};
+        // One unmeasured upload each, then rounds in turn, each client first every other round.
+        Client warmCurl = c, warmPostpic = p;
+        bool ok = runOnce(warmCurl, sink, bytes) && runOnce(warmPostpic, sink, bytes);
+        for (int i = 0; i < reps && ok; ++i) {
+            Client& first = i % 2 == 0 ? c : p;
+            Client& second = i % 2 == 0 ? p : c;
+            ok = runOnce(first, sink, bytes) && runOnce(second, sink, bytes);
+            if (ok)
+                std::printf("%s round %d: curl -F %.3f s %.1f MiB | Postpic %.3f s %.1f MiB\n",
+                            (std::to_string(mb) + "MiB").c_str(), i + 1, c.runs.back().seconds,
+                            c.runs.back().peakMiB, p.runs.back().seconds, p.runs.back().peakMiB);
+            std::fflush(stdout);
+        }
+        fs::remove(file);
+        if (!ok) {
+            status = 1;
+            continue;
+        }
         const std::string tag = std::to_string(mb) + "MiB";
-        benchmark::RegisterBenchmark(("curl_F/" + tag).c_str(),
-                                     [=, &sink](benchmark::State& s) {
-                                         measure(s, "curl/" + tag,
-                                                 {curl, "-sS", "-F", "pic=@" + file.string(), url},
-                                                 sink, bytes);
-                                     })
-            ->Iterations(reps)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(
-            ("Postpic/" + tag).c_str(),
-            [=, &sink](benchmark::State& s) {
-                measure(s, "postpic/" + tag, {postpic, url, file.string()}, sink, bytes);
-            })
-            ->Iterations(reps)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    std::printf("\nbaseline peak RSS of bench_postpic (1-byte file): %.1f MiB\n", baseline);
-    for (const std::uint64_t mb : mebibytes) {
-        const std::string tag = std::to_string(mb) + "MiB";
-        const auto& c = g_runs["curl/" + tag];
-        const auto& p = g_runs["postpic/" + tag];
-        if (c.empty() || p.empty()) continue;
-        std::vector<double> cw, pw, cr, pr;
-        for (const Run& r : c) cw.push_back(r.seconds), cr.push_back(r.peakMiB);
-        for (const Run& r : p) pw.push_back(r.seconds), pr.push_back(r.peakMiB);
-        const double wallRatio = median(pw) / median(cw);
-        const double rssRatio = (median(pr) - baseline) / static_cast<double>(mb);
+        const double cw = median(c.walls()), pw = median(p.walls());
+        const double cAbove = median(c.peaks()) - curlBase;
+        const double pAbove = median(p.peaks()) - postpicBase;
         std::printf(
-            "%s: curl -F %.3f s, %.1f MiB | Postpic %.3f s, %.1f MiB | wall %.2fx curl (goal <= "
-            "1.10) | RSS above baseline %.2fx file (goal <= 1.20)\n",
-            tag.c_str(), median(cw), median(cr), median(pw), median(pr), wallRatio, rssRatio);
+            "%s, medians of %d rounds: wall Postpic %.3f s, curl -F %.3f s = %.2fx (goal <= 1.00) "
+            "| peak above start Postpic %.1f MiB, curl -F %.1f MiB (goal <= 32 MiB)\n",
+            tag.c_str(), reps, pw, cw, pw / cw, pAbove, cAbove);
         // Machine-readable, for scripts/bench.sh: ours, then the reference.
-        std::printf("RESULT postpic_wall_s_%s %.6f %.6f\n", tag.c_str(), median(pw), median(cw));
-        std::printf("RESULT postpic_rss_above_baseline_mib_%s %.3f %.3f\n", tag.c_str(),
-                    median(pr) - baseline, static_cast<double>(mb));
+        std::printf("RESULT postpic_wall_s_%s %.6f %.6f\n", tag.c_str(), pw, cw);
+        std::printf("RESULT postpic_peak_above_start_mib_%s %.3f %.3f\n", tag.c_str(), pAbove,
+                    cAbove);
     }
     fs::remove_all(dir);
-    return 0;
+    return status;
 }

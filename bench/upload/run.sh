@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the upload benchmark into ./build (or $BUILD_DIR) and runs it:
-# 256 MiB and 1 GiB, five runs each of curl -F and of Postpic.
+# 256 MiB and 1 GiB, five rounds of curl -F and Postpic in turn.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"

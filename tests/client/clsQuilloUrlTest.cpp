@@ -76,6 +76,23 @@ TEST(clsQuillo, BuildPostContent) {
     }
 }
 
+// The text is the per-pair template fill joined by "&", however many pairs
+// and whatever placeholder-like text the keys and values hold.
+TEST(clsQuillo, BuildPostContentIsTheTemplateFillOfEveryPair) {
+    const QString keys[] = {"k", "{1}{1", "{{1}}", "{0}", "a{1}b{1}", "1}", "", "{1}="};
+    const QString values[] = {"v", "{1}", "", "x&y=z", "{0}", QStringLiteral("你好")};
+    ParamDict dict;
+    QStringList pairs;
+    for (int i = 0; i < 32767; ++i) {
+        const QString key = keys[i % 8] + QString::number(i);
+        const QString value = values[i % 6];
+        dict.add(key, value);
+        pairs << FillTemplate(QStringLiteral("{0}={1}"),
+                              {{QStringLiteral("{0}"), key}, {QStringLiteral("{1}"), value}});
+    }
+    EXPECT_EQ(clsQuillo().BuildPostContent(dict), pairs.join(u'&'));
+}
+
 TEST(clsQuillo, AuthorizePageUrl) {
     clsQuillo client;
     client.c_authorizeUrl = "http://127.0.0.1:8460/oauth2/authorize";
