@@ -25,8 +25,7 @@ bool fitsWhole(QStringView text, const Limits& limits, bool forLines) {
 }
 
 QString noteFor(const QString& text, const Shape& shape, const Limits& limits) {
-    QString note = QStringLiteral("【共 %1 个字符（UTF-8 %2 字节）")
-                       .arg(number(text.size()), number(utf8Size(text)));
+    QString note = QStringLiteral("【共 %1 个字符").arg(number(text.size()));
     if (shape.shownChars < text.size())
         note += QStringLiteral("，这里只显示前 %1 个字符").arg(number(shape.shownChars));
     else
@@ -39,25 +38,6 @@ QString noteFor(const QString& text, const Shape& shape, const Limits& limits) {
 }
 
 }  // namespace
-
-qsizetype utf8Size(QStringView text) {
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (u < 0x80) {
-            bytes += 1;
-        } else if (u < 0x800) {
-            bytes += 2;
-        } else if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
-                   QChar::isLowSurrogate(text[i + 1].unicode())) {
-            bytes += 4;
-            ++i;
-        } else {
-            bytes += 3;  // a lone surrogate becomes U+FFFD, three bytes as well
-        }
-    }
-    return bytes;
-}
 
 Shape of(const QString& text, const Limits& limits, bool forLines) {
     Shape shape;

@@ -20,8 +20,11 @@ struct Limits {
 
 // Multi-line result boxes: about 30 ms to set and lay out at the first limit.
 inline constexpr Limits ResultBox{1'000'000, 10'000, 1'000'000, 2'000};
-// Single-line boxes: about 5 ms a repaint at this size.
-inline constexpr Limits LineBox{32'767, 32'767, 32'767, 32'767};
+// Single-line boxes lay out all they hold: a repaint takes about 5 ms at the
+// first limit. A text past it shows its first 1,000 characters: more than
+// the box has room for, and few enough that loading their glyphs (a Chinese
+// text may hold a thousand different ones) stays quick.
+inline constexpr Limits LineBox{32'767, 32'767, 1'000, 1'000};
 
 struct Shape {
     bool whole = true;         // shown exactly as it is; the rest is empty then
@@ -36,8 +39,5 @@ struct Shape {
 
 // forLines: cut into lines (a multi-line box); otherwise one line, no cutting.
 Shape of(const QString& text, const Limits& limits, bool forLines = true);
-
-// UTF-8 length of the text, without building it.
-qsizetype utf8Size(QStringView text);
 
 }  // namespace ShownText

@@ -68,5 +68,10 @@ run text bench_text "$bin/bench_text" --benchmark_filter='PlainPcre2JitReference
 run codec bench_codec "$bin/bench_codec" --benchmark_enable_random_interleaving=true $(json codec)
 run startup bench_startup xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/bench_startup" --runs=9
 
+# ---- Long answers in the result and conversion boxes (bench/bigtext) ----
+# Each figure in a process of its own; a bare control still busy after 20 s is stopped.
+run bigtext bench_bigtext xvfb-run -a -s "-screen 0 1920x1080x24" "$bin/bench_bigtext" --timeout=20
+# ---- end of bench/bigtext ----
+
 echo >&2
 python3 "$root/bench/report.py" "$out"

@@ -91,7 +91,7 @@ TEST(ShownText, TheBoxesLimitsAndTheNote) {
     EXPECT_EQ(big.shownChars, 1'000'000);
     EXPECT_FALSE(big.linesCut);
     EXPECT_EQ(big.note,
-              QStringLiteral("【共 1,000,001 个字符（UTF-8 1,000,001 字节），这里只显示前 "
+              QStringLiteral("【共 1,000,001 个字符，这里只显示前 "
                              "1,000,000 个字符。完整的内容可用右键菜单中的“复制全文”或“将全文"
                              "保存到文件…”取得。】"));
 
@@ -107,22 +107,8 @@ TEST(ShownText, TheBoxesLimitsAndTheNote) {
     const QString encoded = QStringLiteral("%E4%B8%AD").repeated(4000);
     EXPECT_FALSE(ShownText::of(encoded, ShownText::LineBox, false).whole);
     const ShownText::Shape line1 = ShownText::of(encoded, ShownText::LineBox, false);
-    EXPECT_EQ(line1.blocks, QStringList{encoded.left(32'767)});
+    EXPECT_EQ(line1.blocks, QStringList{encoded.left(1'000)});
     EXPECT_TRUE(ShownText::of(encoded.left(32'767), ShownText::LineBox, false).whole);
-}
-
-// As the saved file will hold it.
-TEST(ShownText, Utf8SizeCountsAsTheEncoderDoes) {
-    const QString texts[] = {"",
-                             "ascii",
-                             QStringLiteral("é中😀"),
-                             QString(QChar(0xD800)) + u'a',
-                             QString(QChar(0xDC00)),
-                             QStringLiteral("x") + QChar(0xD83D)};
-    for (const QString& t : texts) {
-        SCOPED_TRACE(t.toStdString());
-        EXPECT_EQ(ShownText::utf8Size(t), t.toUtf8().size());
-    }
 }
 
 }  // namespace

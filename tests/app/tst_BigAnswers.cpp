@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(api->Text_utf8encode->text().size(), encoded.size());
         QVERIFY(api->Text_utf8encode->text() == encoded);
         QVERIFY(!api->Text_utf8encode->showsWhole());
-        QVERIFY(api->Text_utf8encode->shownText().size() < 33'000);
+        QVERIFY(api->Text_utf8encode->shownText().size() < 1'200);
         QVERIFY(api->Text_utf8->text() == input);  // the upper box is only read
 
         api->Text_utf8->setText(encoded);
