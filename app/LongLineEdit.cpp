@@ -31,7 +31,7 @@ void LongLineEdit::setText(const QString& text) {
         m_partial = true;
         m_whole = text;
         setReadOnly(true);
-        QLineEdit::setText(shape.note + shape.blocks.value(0));
+        QLineEdit::setText(QString(shape.note).remove(u'\n') + shape.blocks.value(0));
         setCursorPosition(0);  // the note and the beginning in view
         setToolTip(shape.note);
     }

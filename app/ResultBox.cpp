@@ -31,6 +31,7 @@ void ResultBox::setPlainText(const QString& text) {
     m_partial = true;
     m_whole = text;
     m_blockStart = shape.blockStart;
+    m_noteBlocks = int(shape.note.count(u'\n')) + 1;
     setReadOnly(true);
     QPlainTextEdit::setPlainText(shape.note + u'\n' + shape.blocks.join(u'\n'));
     m_setting = false;
@@ -59,11 +60,11 @@ void ResultBox::leavePartial() {
 
 qsizetype ResultBox::wholePosition(int shownPosition) const {
     const QTextBlock block = document()->findBlock(shownPosition);
-    const int number = block.blockNumber();
-    if (number <= 0 || number > m_blockStart.size()) return 0;  // the note
+    const int number = block.blockNumber() - m_noteBlocks;
+    if (number < 0 || number >= m_blockStart.size()) return 0;  // the note
     const qsizetype offset =
         std::min<qsizetype>(shownPosition - block.position(), block.length() - 1);
-    return m_blockStart.at(number - 1) + std::max<qsizetype>(offset, 0);
+    return m_blockStart.at(number) + std::max<qsizetype>(offset, 0);
 }
 
 QMimeData* ResultBox::createMimeDataFromSelection() const {

@@ -50,5 +50,6 @@ private:
     bool m_setting = false;
     bool m_designedReadOnly = false;
     QString m_whole;                // while partial
-    QList<qsizetype> m_blockStart;  // while partial: shown block i + 1 starts there
+    int m_noteBlocks = 0;           // while partial: the note's lines come first
+    QList<qsizetype> m_blockStart;  // while partial: the part's block i starts there
 };

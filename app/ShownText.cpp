@@ -27,13 +27,13 @@ bool fitsWhole(QStringView text, const Limits& limits, bool forLines) {
 QString noteFor(const QString& text, const Shape& shape, const Limits& limits) {
     QString note = QStringLiteral("【共 %1 个字符").arg(number(text.size()));
     if (shape.shownChars < text.size())
-        note += QStringLiteral("，这里只显示前 %1 个字符").arg(number(shape.shownChars));
+        note += QStringLiteral("，这里只显示前 %1 个字符。\n").arg(number(shape.shownChars));
     else
-        note += QStringLiteral("，已全部显示");
+        note += QStringLiteral("，已全部显示。\n");
     if (shape.linesCut)
-        note += QStringLiteral("；超过 %1 个字符的行分段显示，原文在分段处没有换行")
+        note += QStringLiteral("超过 %1 个字符的行分段显示，原文在分段处没有换行。\n")
                     .arg(number(limits.segment));
-    note += QStringLiteral("。完整的内容可用右键菜单中的“复制全文”或“将全文保存到文件…”取得。】");
+    note += QStringLiteral("完整的内容可用右键菜单中的“复制全文”或“将全文保存到文件…”取得。】");
     return note;
 }
 

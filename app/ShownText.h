@@ -34,7 +34,9 @@ struct Shape {
     // to the next block's start (less the line end, where it has one).
     QStringList blocks;
     QList<qsizetype> blockStart;
-    QString note;  // for the user, in Chinese: what is shown of how much
+    // For the user, in Chinese: what is shown of how much; short lines
+    // separated by "\n", so that a box without wrapping shows it all.
+    QString note;
 };
 
 // forLines: cut into lines (a multi-line box); otherwise one line, no cutting.

@@ -127,6 +127,7 @@ add("Start-up: PSS of all processes vs one-view window",
 # run; the goals are bounds on ours: the beginning seen within 0.5 s (well
 # under a second per megabyte), no stall of the window over 0.2 s (0.1 s for
 # the conversion boxes), the cursor blinking and the box scrolled meanwhile.
+# One run per figure: each takes a window of its own.
 bigtext = load_results("bigtext.log")
 bigtext_stopped = set()
 try:
@@ -151,7 +152,7 @@ def add_bigtext(label, key, bound):
                  "pass" if ours <= bound else "FAIL"))
 
 
-bigtext_sizes = sorted({int(k.split("_")[3][:-2]) for k in bigtext
+bigtext_sizes = sorted({int(k.split("_")[4][:-2]) for k in bigtext
                         if k.startswith("bigtext_Text_")} or {1, 10, 100})
 for box in ("Text_R", "Text_Log", "Text_Test"):
     for shape, shape_label in (("line", "one line"), ("lines", "many lines")):

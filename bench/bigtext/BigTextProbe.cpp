@@ -83,6 +83,7 @@ Figures measure(QWidget* box, const std::function<void()>& show,
         runFor(300);
     }
     beat.stop();
+    figures.laterSeconds = worst;
     figures.stallSeconds = std::max(figures.stallSeconds, worst);
     return figures;
 }

@@ -11,6 +11,7 @@ namespace BigTextProbe {
 struct Figures {
     double showSeconds = 0;   // from setting the text until the box has painted it
     double stallSeconds = 0;  // the longest time the event loop did not turn
+    double laterSeconds = 0;  // the same, counted only after the text was shown
 };
 
 // An answer of about `bytes` ASCII characters: one JSON line, or lines of ~100.

@@ -7,7 +7,9 @@
 // reported at that bound. Run it under a display (xvfb-run).
 //
 //   bench_bigtext [--timeout=20] [--sizes=1,10,100]
-// prints "RESULT bigtext_<row>_show <ours s> <bare s>" and "..._stall ...".
+// prints "RESULT bigtext_<row>_show <ours s> <bare s>", "..._stall ..." (the
+// longest stall, setting the text included) and "..._later ..." (the longest
+// stall after the text was shown). One run per figure.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -122,13 +124,14 @@ int measureOne(int argc, char** argv) {
             if (real->toPlainText() != text) return 3;
         }
     }
-    std::printf("MEASURE %.6f %.6f\n", figures.showSeconds, figures.stallSeconds);
+    std::printf("MEASURE %.6f %.6f %.6f\n", figures.showSeconds, figures.stallSeconds,
+                figures.laterSeconds);
     std::fflush(stdout);
     std::_Exit(0);  // the views' engine takes long to shut down; the parent ends the group
 }
 
 struct Outcome {
-    double show = 0, stall = 0;
+    double show = 0, stall = 0, later = 0;
     bool stopped = false, failed = false;
 };
 
@@ -171,12 +174,12 @@ Outcome launch(const char* self, const std::vector<std::string>& args, int timeo
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (outcome.stopped) {
-        outcome.show = outcome.stall = timeoutSeconds;
+        outcome.show = outcome.stall = outcome.later = timeoutSeconds;
         return outcome;
     }
     const size_t at = text.find("MEASURE ");
-    if (at == std::string::npos ||
-        std::sscanf(text.c_str() + at, "MEASURE %lf %lf", &outcome.show, &outcome.stall) != 2)
+    if (at == std::string::npos || std::sscanf(text.c_str() + at, "MEASURE %lf %lf %lf",
+                                               &outcome.show, &outcome.stall, &outcome.later) != 3)
         outcome.failed = true;
     return outcome;
 }
@@ -241,6 +244,8 @@ int main(int argc, char* argv[]) {
         if (b.stopped) std::printf("STOPPED bigtext_%s after %d s\n", row.name.c_str(), timeout);
         std::printf("RESULT bigtext_%s_show %.6f %.6f\n", row.name.c_str(), o.show, b.show);
         std::printf("RESULT bigtext_%s_stall %.6f %.6f\n", row.name.c_str(), o.stall, b.stall);
+        // For the log: the stalls after the text was shown (cursor blinking, scrolling).
+        std::printf("RESULT bigtext_%s_later %.6f %.6f\n", row.name.c_str(), o.later, b.later);
         std::fflush(stdout);
     }
     return failures ? 1 : 0;

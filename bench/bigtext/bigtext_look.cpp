@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
     server.Post("/oauth2/access_token", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(oneLine, "application/json; charset=utf-8");
     });
-    server.Post("/2/t/add.json", [&](const httplib::Request&, httplib::Response& res) {
+    server.Post("/2/t/add", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(manyLines, "application/json; charset=utf-8");
     });
     server.Get("/2/statuses/big.json", [&](const httplib::Request&, httplib::Response& res) {

@@ -91,16 +91,15 @@ TEST(ShownText, TheBoxesLimitsAndTheNote) {
     EXPECT_EQ(big.shownChars, 1'000'000);
     EXPECT_FALSE(big.linesCut);
     EXPECT_EQ(big.note,
-              QStringLiteral("【共 1,000,001 个字符，这里只显示前 "
-                             "1,000,000 个字符。完整的内容可用右键菜单中的“复制全文”或“将全文"
-                             "保存到文件…”取得。】"));
+              QStringLiteral("【共 1,000,001 个字符，这里只显示前 1,000,000 个字符。\n"
+                             "完整的内容可用右键菜单中的“复制全文”或“将全文保存到文件…”取得。】"));
 
     const QString longLine = QStringLiteral("{\"access_token\":\"T\",\"pad\":\"") +
                              QString(250'000, 'x') + QStringLiteral("\"}");
     const ShownText::Shape cut = ShownText::of(longLine, ShownText::ResultBox);
     EXPECT_FALSE(cut.whole);
     EXPECT_EQ(cut.shownChars, longLine.size());
-    EXPECT_TRUE(cut.note.contains(QStringLiteral("已全部显示；超过 2,000 个字符的行分段显示")));
+    EXPECT_TRUE(cut.note.contains(QStringLiteral("已全部显示。\n超过 2,000 个字符的行分段显示")));
     expectPiecesOf(longLine, cut);
 
     // A single-line box: no cutting into lines, one block.

@@ -142,7 +142,9 @@ private slots:
             QVERIFY(shown == answer);
         } else {
             QVERIFY2(shown.startsWith(QStringLiteral("【共 ")), qPrintable(shown.left(80)));
-            const QString firstLine = shown.section(u'\n', 1, 1);
+            const qsizetype noteEnd = shown.indexOf(QStringLiteral("】\n"));
+            QVERIFY(noteEnd > 0);
+            const QString firstLine = shown.mid(noteEnd + 2).section(u'\n', 0, 0);
             QVERIFY(!firstLine.isEmpty());
             QVERIFY(answer.startsWith(firstLine));
             QVERIFY(shown.size() <= 1'100'000);
@@ -179,20 +181,22 @@ private slots:
         b->setPlainText(answer);
         QVERIFY(!b->showsWhole());
         const QTextDocument* doc = b->document();
-        QCOMPARE(doc->blockCount(), 1 + 6 + 2);  // the note, six segments, two lines
+        const int note = 3;                         // size, segments, how to get the whole
+        QCOMPARE(doc->blockCount(), note + 6 + 2);  // then six segments, two lines
+        // Blocks counted from the part's first; the note's lines are below 0.
         const struct {
             int fromBlock, fromOffset, toBlock, toOffset;
             qsizetype wholeFrom, wholeTo;
         } selections[] = {
-            {1, 1990, 2, 10, 1990, 2010},  // across a segment break: nothing added
-            {6, 0, 7, 5, 10'000, 10'007},  // across a line end: kept
-            {0, 3, 1, 4, 0, 4},            // from inside the note: the note is not copied
-            {2, 0, 8, 10, 2000, answer.size()},
+            {0, 1990, 1, 10, 1990, 2010},  // across a segment break: nothing added
+            {5, 0, 6, 5, 10'000, 10'007},  // across a line end: kept
+            {-2, 3, 0, 4, 0, 4},           // from inside the note: the note is not copied
+            {1, 0, 7, 10, 2000, answer.size()},
         };
         for (const auto& s : selections) {
-            QTextCursor cursor(doc->findBlockByNumber(s.fromBlock));
+            QTextCursor cursor(doc->findBlockByNumber(note + s.fromBlock));
             cursor.setPosition(cursor.position() + s.fromOffset);
-            const QTextBlock end = doc->findBlockByNumber(s.toBlock);
+            const QTextBlock end = doc->findBlockByNumber(note + s.toBlock);
             cursor.setPosition(end.position() + s.toOffset, QTextCursor::KeepAnchor);
             b->setTextCursor(cursor);
             b->copy();
