@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <limits>
 
 #include "app/ShownText.h"
@@ -111,6 +112,20 @@ void LongLineEdit::dropEvent(QDropEvent* event) {
         return;
     }
     QLineEdit::dropEvent(event);
+}
+
+void LongLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        const QString selection = clipboard->text(QClipboard::Selection);
+        if (m_partial || selection.size() > ShownText::LineBox.wholeChars) {
+            deselect();
+            pasteText(selection);
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 void LongLineEdit::contextMenuEvent(QContextMenuEvent* event) {

@@ -77,6 +77,25 @@ QMimeData* ResultBox::createMimeDataFromSelection() const {
     return data;
 }
 
+void ResultBox::insertFromMimeData(const QMimeData* source) {
+    const ShownText::Limits& limits = ShownText::ResultBox;
+    if (!m_partial && !isReadOnly() && source && source->hasText()) {
+        const QString pasted = source->text();
+        if (pasted.size() > limits.longestLine ||
+            document()->characterCount() + pasted.size() > limits.wholeChars) {
+            const QTextCursor cursor = textCursor();
+            const QString current = QPlainTextEdit::toPlainText();
+            const QString combined =
+                current.left(cursor.selectionStart()) + pasted + current.mid(cursor.selectionEnd());
+            if (!ShownText::of(combined, limits).whole) {
+                setPlainText(combined);
+                return;
+            }
+        }
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
 void ResultBox::copyWholeText() { QGuiApplication::clipboard()->setText(toPlainText()); }
 
 void ResultBox::saveWholeText() { WholeTextFile::save(m_files, m_messages, toPlainText()); }

@@ -37,6 +37,8 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
+    // A paste that makes the text too big or too long-lined goes through setPlainText.
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     // The position in the whole text of a position in the shown part.

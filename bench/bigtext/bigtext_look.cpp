@@ -85,7 +85,7 @@ int main(int argc, char* argv[]) {
         const QString path = QStringLiteral("%1/%2.png").arg(out, QLatin1String(name));
         QProcess::execute(QStringLiteral("import"),
                           {QStringLiteral("-window"), QStringLiteral("root"), path});
-        std::printf("%s: click to answer shown %.3f s, screenshot at +0.5 s: %s\n", name, answered,
+        std::printf("%s: click to result shown %.3f s, screenshot at +0.5 s: %s\n", name, answered,
                     qPrintable(path));
         std::fflush(stdout);
     };
@@ -95,6 +95,11 @@ int main(int argc, char* argv[]) {
     form.apiTab->sApiMethod = QStringLiteral("get");
     form.apiTab->sApiPath = QStringLiteral("statuses/big");
     answerAndShoot(2, form.apiTab->Cmd_Test, "Text_Test");
+    // A million characters through the conversion panel.
+    QString input(1'000'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < input.size(); ++i) input[i] = QChar(char16_t(0x4E00 + i % 3000));
+    form.apiTab->Text_utf8->setText(input);
+    answerAndShoot(2, form.apiTab->Cmd_utf8Encode, "Text_utf8encode");
 
     server.stop();
     serving.join();

@@ -172,6 +172,30 @@ private slots:
         QVERIFY(!b->isReadOnly());
     }
 
+    void pastingALongTextIntoAResultBox() {
+        ResultBox* b = box("Text_Test");
+        form->SSTab1->setCurrentWidget(form->apiTab);
+        b->setPlainText(QStringLiteral("[]"));
+        b->setFocus();
+        QTextCursor cursor = b->textCursor();
+        cursor.setPosition(1);
+        b->setTextCursor(cursor);
+        const QString clip =
+            QStringLiteral("{\"k\":\"") + QString(50'000, 'v') + QStringLiteral("\"}");
+        QApplication::clipboard()->setText(clip);
+        QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(b->toPlainText() == QStringLiteral("[") + clip + QStringLiteral("]"));
+        QVERIFY(!b->showsWhole());
+
+        // A short paste stays the box's own.
+        b->setPlainText(QStringLiteral("ab"));
+        b->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(QStringLiteral("cd"));
+        QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(b->toPlainText(), QStringLiteral("abcd"));
+        QVERIFY(b->showsWhole());
+    }
+
     void copyingASelectionGivesTheOriginalCharacters() {
         ResultBox* b = box("Text_R");
         // Line 1 is cut into segments of 2,000 (the last one a single character).
@@ -330,6 +354,16 @@ private slots:
         QCOMPARE(e->text(), QStringLiteral("qxyz"));
         QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(e->text(), QStringLiteral("q"));
+
+        // The middle button pastes the selection the same way.
+        if (QApplication::clipboard()->supportsSelection()) {
+            e->setText(QStringLiteral("m"));
+            QApplication::clipboard()->setText(clip, QClipboard::Selection);
+            QTest::mouseClick(e, Qt::MiddleButton, Qt::NoModifier, QPoint(e->width() - 5, 5));
+            QVERIFY(e->text() == QStringLiteral("m") + clip);
+            e->setText(QStringLiteral("q"));
+            e->setCursorPosition(1);
+        }
 
         // A long paste into a long text, then deleting it all.
         QApplication::clipboard()->setText(clip);
