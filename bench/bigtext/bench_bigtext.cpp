@@ -2,9 +2,10 @@
 // and a million characters through the conversion boxes, each against the
 // bare Qt control (QPlainTextEdit::setPlainText, QLineEdit::setText) put in
 // the same place of the same window with the same settings. Every figure is
-// taken in a process of its own, ours and the bare one taking turns; a bare
-// control that has not shown its text after --timeout seconds is stopped and
-// reported at that bound. Run it under a display (xvfb-run).
+// taken in a process of its own, ours and the bare one taking turns; a process
+// not done after --timeout seconds (its window's start of about 3 s included)
+// is stopped, and a bare control's figures are then reported at that bound.
+// Run it under a display (xvfb-run).
 //
 //   bench_bigtext [--timeout=20] [--sizes=1,10,100]
 // prints "RESULT bigtext_<row>_show <ours s> <bare s>", "..._stall ..." (the
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,6 +219,8 @@ int main(int argc, char* argv[]) {
                      {std::string("--box=") + box, std::string("--shape=") + shape, "--mb=" + mb}});
     rows.push_back({"convert_1M_in_9M_out", {"--box=convert"}});
 
+    // Not argv[0]: that may be a name found on the PATH.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     int failures = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
@@ -225,11 +229,11 @@ int main(int argc, char* argv[]) {
         bare.push_back("--one=bare");
         Outcome o, b;
         if (i % 2 == 0) {
-            o = launch(argv[0], ours, timeout);
-            b = launch(argv[0], bare, timeout);
+            o = launch(self.c_str(), ours, timeout);
+            b = launch(self.c_str(), bare, timeout);
         } else {
-            b = launch(argv[0], bare, timeout);
-            o = launch(argv[0], ours, timeout);
+            b = launch(self.c_str(), bare, timeout);
+            o = launch(self.c_str(), ours, timeout);
         }
         if (o.failed || o.stopped) {
             ++failures;
