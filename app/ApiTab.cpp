@@ -70,9 +70,11 @@ void ApiTab::createControls() {
     Frame4 = makeControl<QGroupBox>(Frame2, "Frame4", {120, 7020, 6000, 1920},
                                     QStringLiteral("UTF-8转化"));
     Label2 = makeControl<QLabel>(Frame4, "Label2", {180, 375, 300, 300}, QStringLiteral("原"));
-    Text_utf8 = makeControl<QLineEdit>(Frame4, "Text_utf8", {540, 360, 5280, 330});
+    Text_utf8 = makeControl<LongLineEdit>(Frame4, "Text_utf8", {540, 360, 5280, 330}, m_ctx.files,
+                                          m_ctx.messages);
     Label3 = makeControl<QLabel>(Frame4, "Label3", {180, 855, 300, 300}, QStringLiteral("转"));
-    Text_utf8encode = makeControl<QLineEdit>(Frame4, "Text_utf8encode", {540, 840, 5280, 330});
+    Text_utf8encode = makeControl<LongLineEdit>(Frame4, "Text_utf8encode", {540, 840, 5280, 330},
+                                                m_ctx.files, m_ctx.messages);
     // A single-line box cuts its text at 32767 characters by default; an
     // encoded text is up to nine times as long as the original.
     Text_utf8->setMaxLength(std::numeric_limits<int>::max());
@@ -105,7 +107,8 @@ void ApiTab::createControls() {
                                         QStringLiteral("官方对该接口说明"));
     Frame5 =
         makeControl<QGroupBox>(this, "Frame5", {6480, 6780, 8775, 2700}, QStringLiteral("结果"));
-    Text_Test = makeControl<QPlainTextEdit>(Frame5, "Text_Test", {120, 300, 8535, 2280});
+    Text_Test = makeControl<ResultBox>(Frame5, "Text_Test", {120, 300, 8535, 2280}, m_ctx.files,
+                                       m_ctx.messages);
     Text_Test->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text_Test->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text_Test->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/LongLineEdit.h"
+#include "app/ResultBox.h"
 #include "app/TabContext.h"
 
 class BrowserControl;
@@ -11,7 +13,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 
 // Tab 2, "演示API接口": the catalogue list, the parameter panel, the
@@ -30,9 +31,9 @@ public:
     QPushButton* Cmd_Clear;
     QGroupBox* Frame4;
     QLabel* Label2;
-    QLineEdit* Text_utf8;
+    LongLineEdit* Text_utf8;
     QLabel* Label3;
-    QLineEdit* Text_utf8encode;
+    LongLineEdit* Text_utf8encode;
     QPushButton* Cmd_utf8Encode;
     QPushButton* Cmd_utf8Decode;
 
@@ -51,7 +52,7 @@ public:
     QPushButton* Cmd_Test;
     QPushButton* Cmd_Help;
     QGroupBox* Frame5;
-    QPlainTextEdit* Text_Test;
+    ResultBox* Text_Test;
 
     // Selection state of the explorer, written when a catalogue line is selected.
     QString sApiPath;

@@ -34,7 +34,8 @@ void AuthTab::createControls() {
     Cmd_SaveAppkey = makeControl<QPushButton>(Frame8, "Cmd_SaveAppkey", {3960, 1410, 1200, 420},
                                               QStringLiteral("保存"));
 
-    Text_Log = makeControl<QPlainTextEdit>(this, "Text_Log", {5640, 525, 9615, 1875});
+    Text_Log = makeControl<ResultBox>(this, "Text_Log", {5640, 525, 9615, 1875}, m_ctx.files,
+                                      m_ctx.messages);
     Text_Log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text_Log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "app/ResultBox.h"
 #include "app/TabContext.h"
 
 class BrowserControl;
@@ -9,7 +10,6 @@ class clsQuillo;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 // Tab 1, "演示授权过程": the credentials box, the login browser, the token
@@ -28,7 +28,7 @@ public:
     QLineEdit* Txt_AppSecret;
     QPushButton* Cmd_SaveAppkey;
 
-    QPlainTextEdit* Text_Log;
+    ResultBox* Text_Log;
 
     QGroupBox* Frame9;
     QLineEdit* Text_Location;

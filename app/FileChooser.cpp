@@ -19,3 +19,10 @@ QString DialogFileChooser::ask(const QString& title, const QString& filter,
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
 }
+
+QString DialogFileChooser::askSave(const QString& title, const QString& filter,
+                                   const QString& suggested) {
+    const QStringList filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    return QFileDialog::getSaveFileName(m_parent, title, suggested,
+                                        filters.join(QStringLiteral(";;")));
+}

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "app/ResultBox.h"
 #include "app/TabContext.h"
 
 class BrowserControl;
@@ -11,7 +12,6 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 // Tab 0, "发Quillo": compose a status, pick a picture, publish.
@@ -40,7 +40,7 @@ public:
     FileChooser& Cmd;  // the file-open dialog: a seam, not a widget
 
     QGroupBox* Frame3;
-    QPlainTextEdit* Text_R;
+    ResultBox* Text_R;
 
 private:
     void createControls();

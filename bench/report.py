@@ -4,7 +4,7 @@
 Reads from the results folder: the Google Benchmark JSON files (text.json,
 http.json, codec.json, dictionary.json, postcontent.json, ...) and the RESULT
 lines ("RESULT <name> <ours> <reference>") of the logs (upload.log,
-startup.log, ...). Each benchmark has its own block below that adds its rows.
+startup.log, bigtext.log, ...). Each benchmark has its own block below that adds its rows.
 A row is either a ratio (ours divided by its reference, both measured in this
 run; lower is better; add, add_timed) or a limit on our own figure, shown
 beside the reference's figure of the same run (add_limit). A row whose figures
@@ -156,6 +156,54 @@ add_timed("TestCall::buildDictionary, 32,767 rows vs a list plus a hash", dictio
 postcontent = load_json("postcontent.json")
 add_timed("BuildPostContent, 32,767 pairs vs plain appending", postcontent, "BM_BuildPostContent",
           "BM_PlainAppendingReference", 2.0, ", same text")
+
+
+# ---- Long answers in the result boxes and the conversion boxes (bench/bigtext) ----
+# Each figure against the bare Qt control (QPlainTextEdit::setPlainText,
+# QLineEdit::setText) in the same place of the same window, measured in this
+# run; the goals are bounds on ours: the beginning seen within 0.5 s (well
+# under a second per megabyte), no stall of the window over 0.2 s (0.1 s for
+# the conversion boxes), the cursor blinking and the box scrolled meanwhile.
+# One run per figure: each takes a window of its own.
+bigtext = load_results("bigtext.log")
+bigtext_stopped = set()
+try:
+    with open(os.path.join(results, "bigtext.log"), errors="replace") as f:
+        for text_line in f:
+            words = text_line.split()
+            if len(words) >= 2 and words[0] == "STOPPED":
+                bigtext_stopped.add(words[1])
+except OSError:
+    pass
+
+
+def add_bigtext(label, key, bound):
+    ours, ref = bigtext.get(key, (None, None))
+    goal_text = f"ours <= {bound:.2f} s"
+    if ours is None or ref is None or ref <= 0:
+        rows.append((label, "-", "-", "-", goal_text, "FAIL: not measured"))
+        return
+    stopped = key.rsplit("_", 1)[0] in bigtext_stopped
+    ref_text = (">= " if stopped else "") + f"{ref:.3f} s" + (" (stopped)" if stopped else "")
+    rows.append((label, f"{ours:.3f} s", ref_text, f"{ours / ref:.3f}", goal_text,
+                 "pass" if ours <= bound else "FAIL"))
+
+
+bigtext_sizes = sorted({int(k.split("_")[4][:-2]) for k in bigtext
+                        if k.startswith("bigtext_Text_")} or {1, 10, 100})
+for box in ("Text_R", "Text_Log", "Text_Test"):
+    for shape, shape_label in (("line", "one line"), ("lines", "many lines")):
+        for mb in bigtext_sizes:
+            row = f"bigtext_{box}_{shape}_{mb}MB"
+            add_bigtext(f"{box}: {mb} MB answer on {shape_label}, shown", row + "_show",
+                        min(0.5, 1.0 * mb))
+            add_bigtext(f"{box}: {mb} MB answer on {shape_label}, longest stall", row + "_stall",
+                        0.2)
+add_bigtext("Conversion boxes, 1 M in / 9 M out: encode shown", "bigtext_convert_1M_in_9M_out_show",
+            0.1)
+add_bigtext("Conversion boxes, 1 M in / 9 M out: longest stall with focus",
+            "bigtext_convert_1M_in_9M_out_stall", 0.1)
+# ---- end of bench/bigtext ----
 
 # Printing: one table, then how many rows met their goal.
 header = ("measure", "ours", "reference", "ratio", "goal", "result")

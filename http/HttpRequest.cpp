@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "http/AnswerLimit.h"
 #include "http/BodyReader.h"
 #include "http/CurlGlobal.h"
 #include "http/EasyHandlePool.h"
@@ -20,8 +21,20 @@ struct HeaderList {
     }
 };
 
+// The body as it arrives, up to AnswerLimit::Bytes; a short count past it makes curl stop.
+struct BoundedBody {
+    QByteArray* body;
+    bool exceeded = false;
+};
+
 size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
-    static_cast<QByteArray*>(userdata)->append(data, static_cast<qsizetype>(size * count));
+    auto* sink = static_cast<BoundedBody*>(userdata);
+    const qint64 n = static_cast<qint64>(size * count);
+    if (sink->body->size() + n > AnswerLimit::Bytes) {
+        sink->exceeded = true;
+        return 0;
+    }
+    sink->body->append(data, static_cast<qsizetype>(n));
     return size * count;
 }
 
@@ -189,7 +202,10 @@ void HttpRequest::Impl::perform(const QByteArray* payload, BodyReader* reader) {
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);  // Chromium's limit
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    BoundedBody sink{&body};
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    // A declared length past the limit is refused before any of the body is read.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(AnswerLimit::Bytes));
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
@@ -254,6 +270,11 @@ void HttpRequest::Impl::perform(const QByteArray* payload, BodyReader* reader) {
         const QString maskedUrl = MaskSecretsInUrl(url);
         const QString host = hostOf(wireUrl);
         if (!performed) throw TransportError(maskedUrl, host, "transfer not carried out", true);
+        if (sink.exceeded || rc == CURLE_FILESIZE_EXCEEDED) {
+            body.clear();
+            body.squeeze();
+            throw TransportError(maskedUrl, host, AnswerLimit::exceededReason(), false);
+        }
         if (rc == CURLE_OK)
             throw TransportError(maskedUrl, host,
                                  "Connection closed before the answer's headers were complete",

@@ -74,5 +74,10 @@ run dictionary bench_dictionary "$bin/bench_dictionary" "${aggregated[@]}" $(jso
 run postcontent bench_postcontent "$bin/bench_postcontent" "${aggregated[@]}" $(json postcontent)
 run startup bench_startup xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/bench_startup" --runs=9
 
+# ---- Long answers in the result and conversion boxes (bench/bigtext) ----
+# Each figure in a process of its own; a bare control still busy after 20 s is stopped.
+run bigtext bench_bigtext xvfb-run -a -s "-screen 0 1920x1080x24" "$bin/bench_bigtext" --timeout=20
+# ---- end of bench/bigtext ----
+
 echo >&2
 python3 "$root/bench/report.py" "$out"

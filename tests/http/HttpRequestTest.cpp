@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QUrl>
+#include <QUrlQuery>
 #include <functional>
 #include <thread>
 
@@ -28,7 +30,8 @@ TEST_F(HttpRequestTest, GetPutsTheAddressOnTheWireAsGiven) {
         {"/p?pre=%E4%BD%A0&pct=100%", "/p?pre=%E4%BD%A0&pct=100%"},
         {"/{0}?v={1}|x", "/{0}?v={1}|x"},
         {"/p?a+b=c+d&e=", "/p?a+b=c+d&e="},
-        {"/p?x=1#fragment", "/p?x=1"},
+        {"/p?x=1#fragment", "/p?x=1%23fragment"},
+        {"/a#b/c?q=a#b&t=T", "/a%23b/c?q=a%23b&t=T"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
@@ -43,6 +46,19 @@ TEST_F(HttpRequestTest, GetPutsTheAddressOnTheWireAsGiven) {
         EXPECT_EQ(request.status(), 200);
         EXPECT_EQ(request.responseText(), "ok");
     }
+}
+
+// curl would take "#b&access_token=T" as a fragment and never send it.
+TEST_F(HttpRequestTest, AHashInAValueArrivesWithEverythingAfterIt) {
+    HttpRequest request;
+    request.open("GET", q(server.url("/2/search#tag.json?q=a#b&access_token=T&x=##")));
+    request.send();
+    const QUrl arrived(q("http://h" + server.lastRequest().target));
+    EXPECT_EQ(arrived.path(QUrl::FullyDecoded), "/2/search#tag.json");
+    const QUrlQuery query(arrived.query(QUrl::FullyEncoded));
+    EXPECT_EQ(query.queryItemValue("q", QUrl::FullyDecoded), "a#b");
+    EXPECT_EQ(query.queryItemValue("access_token", QUrl::FullyDecoded), "T");
+    EXPECT_EQ(query.queryItemValue("x", QUrl::FullyDecoded), "##");
 }
 
 TEST_F(HttpRequestTest, BodiesMethodsAndHeaders) {

@@ -12,8 +12,14 @@ struct Case {
 
 TEST(UrlForWire, EncodesOnlyWhatAUrlCannotCarry) {
     const Case cases[] = {
-        {"plain address unchanged", "http://127.0.0.1:80/a/b?x=1&y=2#f",
-         "http://127.0.0.1:80/a/b?x=1&y=2#f"},
+        {"plain address unchanged", "http://127.0.0.1:80/a/b?x=1&y=2",
+         "http://127.0.0.1:80/a/b?x=1&y=2"},
+        {"hash in a value", "http://h/p?q=a#b&access_token=T", "http://h/p?q=a%23b&access_token=T"},
+        {"hash in the path and as a last character", "http://h/a#b/c#", "http://h/a%23b/c%23"},
+        {"hash in a query right after the host", "http://h:8?q=#", "http://h:8?q=%23"},
+        {"hash that ends the host is kept", "http://h:8#f", "http://h:8#f"},
+        {"no scheme: the host comes first", "h/p#q", "h/p%23q"},
+        {"scheme without a host", "http:///p#q", "http:///p%23q"},
         {"space", "http://h/p?q=a b", "http://h/p?q=a%20b"},
         {"percent kept, no double encoding", "http://h/p?q=%E4%BD%A0%2",
          "http://h/p?q=%E4%BD%A0%2"},

@@ -31,8 +31,15 @@ public:
         questions.append({title, filter, initialDir});
         return answer;
     }
+    QString askSave(const QString& title, const QString& filter,
+                    const QString& suggested) override {
+        saveQuestions.append({title, filter, suggested});
+        return saveAnswer;
+    }
     QString answer;
     QList<Question> questions;
+    QString saveAnswer;  // the save dialog's answer; empty: cancelled
+    QList<Question> saveQuestions;
 };
 
 // Keeps what would have gone to the desktop's browser.
