@@ -47,15 +47,15 @@ bool ConnectionStream::is_writable() const { return wait(POLLOUT); }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
     if (m_next == m_buffer.size()) {
-        m_buffer.clear();
         m_next = 0;
-        char chunk[kReadChunk];
         while (true) {
-            const ssize_t n = recv(m_fd, chunk, sizeof chunk, 0);
+            m_buffer.resize(kReadChunk);
+            const ssize_t n = recv(m_fd, m_buffer.data(), m_buffer.size(), 0);
             if (n > 0) {
-                m_buffer.assign(chunk, static_cast<size_t>(n));
+                m_buffer.resize(static_cast<size_t>(n));
                 break;
             }
+            m_buffer.clear();
             if (n == 0) return 0;
             if (errno == EINTR) continue;
             if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait(POLLIN)) return -1;
@@ -68,13 +68,20 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
     return static_cast<ssize_t>(n);
 }
 
+// All of it or nothing, as a blocking socket would: the library takes a
+// short write of its head lines for a finished one.
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {
-    while (true) {
-        const ssize_t n = send(m_fd, ptr, size, MSG_NOSIGNAL);
-        if (n >= 0) return n;
-        if (errno == EINTR) continue;
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait(POLLOUT)) return -1;
+    size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = send(m_fd, ptr + sent, size - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || !wait(POLLOUT)) return -1;
     }
+    return static_cast<ssize_t>(size);
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "sandbox/ConnectionStream.h"
@@ -35,6 +36,11 @@ GatedServer::GatedServer(Settings settings, RefusalReply refusal)
 }
 
 GatedServer::~GatedServer() { shutdownGate(); }
+
+void GatedServer::widenBacklog() {
+    // listen() again on a listening socket only sets its backlog.
+    ::listen(svr_sock_, SOMAXCONN);
+}
 
 void GatedServer::shutdownGate() {
     std::call_once(m_shutdown, [this] {

@@ -31,6 +31,9 @@ public:
     GatedServer(Settings settings, RefusalReply refusal);
     ~GatedServer() override;
 
+    // After binding: lets many clients connect at once. The library listens
+    // with a backlog of 5; past it, connections wait for SYN retries (1 s, 3 s).
+    void widenBacklog();
     // After stop(): closes waiting connections, ends the workers. Once.
     void shutdownGate();
 

@@ -168,6 +168,7 @@ int SandboxServer::bind(int port) {
     if (bound <= 0)
         throw ListenError("cannot listen on 127.0.0.1:" + std::to_string(port) +
                           " (is the port already in use?)");
+    m_http.widenBacklog();
     m_port = bound;
     m_context.rootUrl = "http://127.0.0.1:" + std::to_string(bound);
     return bound;
