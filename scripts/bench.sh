@@ -67,6 +67,10 @@ run text bench_text "$bin/bench_text" --benchmark_filter='PlainPcre2JitReference
     --benchmark_enable_random_interleaving=true $(json text)
 run codec bench_codec "$bin/bench_codec" --benchmark_enable_random_interleaving=true $(json codec)
 run startup bench_startup xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/bench_startup" --runs=9
+# --- sandbox: many clients against a trivial server, and timeline reads ---
+run sandbox_load bench_sandbox_load "$bin/bench_sandbox_load" --reps=3
+run sandbox_timeline bench_sandbox_timeline "$bin/bench_sandbox_timeline" --reps=5
+# --- end of the sandbox block ---
 
 echo >&2
 python3 "$root/bench/report.py" "$out"
