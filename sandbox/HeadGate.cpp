@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -148,11 +149,18 @@ void HeadGate::onReadable(int fd) {
     bool ended = false;
     char chunk[kReadChunk];
     // Enough for the largest head and gathered body; the scanner judges the rest.
-    const size_t enough = 2 * 64 * 1024 + kReadChunk;
-    while (c.draining || c.received.size() < enough) {
+    const HeadScanner::Limits& limits = c.scanner.limits();
+    const size_t enough = limits.maxHeadBytes + limits.gatheredBodyBytes + 1;
+    // A refused client still sending is read in turns with the others.
+    size_t drainBudget = 16 * kReadChunk;
+    while (c.draining ? drainBudget > 0 : c.received.size() < enough) {
         const ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
-            if (!c.draining) c.received.append(chunk, static_cast<size_t>(n));
+            if (c.draining) {
+                drainBudget -= std::min(drainBudget, static_cast<size_t>(n));
+            } else {
+                c.received.append(chunk, static_cast<size_t>(n));
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

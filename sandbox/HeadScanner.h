@@ -18,7 +18,7 @@ public:
         size_t maxBodyBytes = 25u * 1024 * 1024;
         // A body up to this size is gathered with the head, so that a slow
         // client holds nothing but its buffer; a larger one is read later.
-        size_t gatheredBodyBytes = 64 * 1024;
+        size_t gatheredBodyBytes = 16 * 1024;
     };
 
     enum class Verdict {
@@ -39,6 +39,7 @@ public:
     // Once Ready: the head's length, and whether the body is left to be read.
     size_t headBytes() const { return m_headEnd; }
     bool bodyLeftToRead() const { return m_bodyLeftToRead; }
+    const Limits& limits() const { return m_limits; }
 
 private:
     Verdict judgeHead(std::string_view head);

@@ -1,5 +1,8 @@
 #include "sandbox/SandboxServer.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -24,6 +27,12 @@ GatedServer::Settings gateSettings() {
     settings.limits.maxHeaderLines = SandboxServer::kMaxHeadLines;
     settings.limits.maxBodyBytes = SandboxServer::kMaxBodyBytes;
     settings.headTimeout = std::chrono::seconds(SandboxServer::kHeadSeconds);
+    // Waiting connections hold a socket each and up to about 80 KB: keep
+    // within the process's descriptors and well under 100 MB.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    settings.maxWaiting = std::clamp<size_t>(files.rlim_cur > 128 ? files.rlim_cur - 128 : 64, 64,
+                                             SandboxServer::kMaxWaiting);
     settings.workers = std::max(8u, std::thread::hardware_concurrency());
     settings.uploadWorkers = SandboxServer::kUploadWorkers;
     return settings;

@@ -21,6 +21,8 @@ public:
     static constexpr size_t kMaxHeadBytes = 64 * 1024;
     static constexpr int kMaxHeadLines = 100;
     static constexpr int kHeadSeconds = 10;
+    // Connections that may wait for a head at once; past it the longest waiting goes.
+    static constexpr size_t kMaxWaiting = 1000;
     // Workers for requests whose body is read after the head: uploads.
     static constexpr size_t kUploadWorkers = 4;
 
