@@ -205,6 +205,29 @@ add_bigtext("Conversion boxes, 1 M in / 9 M out: longest stall with focus",
             "bigtext_convert_1M_in_9M_out_stall", 0.1)
 # ---- end of bench/bigtext ----
 
+# --- sandbox: many clients, and timeline reads (sandbox_load.log, sandbox_timeline.log) ---
+# Throughput is given as time per request, so that lower is better here too:
+# a ratio <= 2.00 is at least half the trivial server's requests/s.
+sandbox_load = load_results("sandbox_load.log")
+for clients in (16, 64, 256):
+    add(f"Sandbox, {clients} clients publishing and reading: time a request vs trivial "
+        "server (TCP_NODELAY)", *sandbox_load.get(f"sandbox_load_us_per_request_{clients}",
+                                                  (None, None)),
+        2.00, lambda us: f"{us:.1f} us")
+p99 = sandbox_load.get("sandbox_load_p99_ms_16", (None, None))[0]
+add("Sandbox, 16 clients: p99 latency vs 10 ms", p99, 10.0, 1.00, lambda ms: f"{ms:.2f} ms")
+add("Sandbox under load: statuses accepted vs found in the timeline",
+    *sandbox_load.get("sandbox_load_accepted_vs_in_timeline", (None, None)), 1.00,
+    lambda n: f"{n:.0f}")
+add("Sandbox under load: requests sent vs answered 200",
+    *sandbox_load.get("sandbox_load_sent_vs_answered", (None, None)), 1.00, lambda n: f"{n:.0f}")
+sandbox_timeline = load_results("sandbox_timeline.log")
+for tag, label in (("1k", "1,000"), ("10k", "10,000")):
+    add(f"Timeline read, page of 20: {label} stored vs one page stored",
+        *sandbox_timeline.get(f"sandbox_timeline_read_us_{tag}", (None, None)), 1.20,
+        lambda us: f"{us:.2f} us")
+# --- end of the sandbox block ---
+
 # Printing: one table, then how many rows met their goal.
 header = ("measure", "ours", "reference", "ratio", "goal", "result")
 widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]

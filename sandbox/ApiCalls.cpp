@@ -89,13 +89,24 @@ QJsonObject uploadPic(const ApiCall& call) {
                             call.context.rootUrl);
 }
 
-QJsonObject homeTimeline(const ApiCall& call) {
+// Written as text: nesting Qt's JSON objects copies each one whole, which
+// made a page of 20 cost 100 us. The text is what Qt would write.
+std::string homeTimeline(const ApiCall& call) {
     size_t total = 0;
-    QJsonArray statuses;
+    std::string out = "{\"statuses\":[";
+    std::string uid, user;  // one user writes most of a page: write them once
+    bool first = true;
     for (const Status& status :
-         call.context.statuses.timeline(pageNumber(call), pageSize(call), &total))
-        statuses.append(statusJson(call, status));
-    return {{"statuses", statuses}, {"total_number", static_cast<qint64>(total)}};
+         call.context.statuses.timeline(pageNumber(call), pageSize(call), &total)) {
+        if (status.uid != uid || user.empty()) {
+            uid = status.uid;
+            user = ApiJson::text(userOf(call, uid));
+        }
+        if (!first) out += ',';
+        first = false;
+        out += ApiJson::statusText(status, call.context.rootUrl, user);
+    }
+    return out + "],\"total_number\":" + std::to_string(total) + "}";
 }
 
 QJsonObject show(const ApiCall& call) {
@@ -133,19 +144,23 @@ QJsonObject commentShow(const ApiCall& call) {
     return {{"comments", comments}, {"total_number", static_cast<qint64>(total)}};
 }
 
+ApiHandler asText(QJsonObject (*handler)(const ApiCall&)) {
+    return [handler](const ApiCall& call) { return ApiJson::text(handler(call)); };
+}
+
 }  // namespace
 
 ApiHandler apiHandler(const std::string& path) {
     static const std::map<std::string, ApiHandler> handlers = {
-        {"t/add", add},
-        {"t/add_pic", addPic},
-        {"t/upload_pic", uploadPic},
+        {"t/add", asText(add)},
+        {"t/add_pic", asText(addPic)},
+        {"t/upload_pic", asText(uploadPic)},
         {"t/home_timeline", homeTimeline},
-        {"t/show", show},
-        {"t/destroy", destroy},
-        {"users/show", userShow},
-        {"comments/create", commentCreate},
-        {"comments/show", commentShow},
+        {"t/show", asText(show)},
+        {"t/destroy", asText(destroy)},
+        {"users/show", asText(userShow)},
+        {"comments/create", asText(commentCreate)},
+        {"comments/show", asText(commentShow)},
     };
     const auto it = handlers.find(path);
     return it == handlers.end() ? ApiHandler() : it->second;

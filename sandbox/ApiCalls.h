@@ -14,7 +14,8 @@ struct ApiCall {
     std::string uid;
 };
 
-using ApiHandler = std::function<QJsonObject(const ApiCall&)>;
+// The answer's JSON text.
+using ApiHandler = std::function<std::string(const ApiCall&)>;
 
 // The handler of a method path, or an empty function for a path with none.
 ApiHandler apiHandler(const std::string& path);

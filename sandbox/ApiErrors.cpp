@@ -33,6 +33,12 @@ ApiError missingParameter(const std::string& name) {
 ApiError invalidParameter(const std::string& name) {
     return {400, "invalid_parameter", kInvalidParameter, "参数" + name + "的值不合法"};
 }
+ApiError headTooLarge() {
+    return {431, "header_too_large", kHeadTooLarge, "请求头过大（上限64K，最多100行）"};
+}
+ApiError requestTimeout() {
+    return {408, "request_timeout", kRequestTimeout, "请求未在10秒内发完"};
+}
 ApiError storageFull() { return {507, "storage_full", kStorageFull, "沙盒存储已满，请重启沙盒"}; }
 
 ApiError missingToken() {

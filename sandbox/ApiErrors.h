@@ -19,6 +19,8 @@ enum Code : int {
     kMissingParameter = 10007,
     kInvalidParameter = 10008,
     kStorageFull = 10009,
+    kHeadTooLarge = 10010,
+    kRequestTimeout = 10011,
     kMissingToken = 20001,
     kInvalidToken = 20002,
     kStatusNotFound = 20101,
@@ -52,6 +54,8 @@ ApiError methodNotAllowed(const std::string& wanted);
 ApiError missingParameter(const std::string& name);
 ApiError invalidParameter(const std::string& name);
 ApiError storageFull();
+ApiError headTooLarge();
+ApiError requestTimeout();
 
 ApiError missingToken();
 ApiError invalidToken();

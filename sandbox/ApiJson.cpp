@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QTimeZone>
+#include <unordered_map>
 
 #include "sandbox/SandboxUser.h"
 
@@ -27,8 +28,9 @@ std::string token(const TokenGrant& grant) {
 }
 
 QString date(qint64 secondsSinceEpoch) {
-    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, QTimeZone::systemTimeZone())
-        .toString(Qt::ISODate);
+    // Looking the zone up costs more than the rest of a status's answer.
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, zone).toString(Qt::ISODate);
 }
 
 QJsonObject user(const std::string& uid, qint64 statusesCount) {
@@ -57,6 +59,79 @@ QJsonObject status(const Status& status, const std::string& rootUrl, const QJson
                       QString::fromStdString(pictureUrl(rootUrl, status.pictureId)));
     }
     return object;
+}
+
+namespace {
+
+// A JSON string as Qt's compact writer writes it: UTF-8, with '"', '\\' and
+// control characters escaped.
+void appendString(std::string& out, const QByteArray& utf8) {
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    for (const char c : utf8) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "\\u00";
+                    out += hex[(c >> 4) & 0xf];
+                    out += hex[c & 0xf];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+// Statuses of one page were mostly written within seconds of each other.
+QByteArray dateUtf8(qint64 secondsSinceEpoch) {
+    thread_local std::unordered_map<qint64, QByteArray> known;
+    const auto it = known.find(secondsSinceEpoch);
+    if (it != known.end()) return it->second;
+    if (known.size() >= 4096) known.clear();
+    return known[secondsSinceEpoch] = date(secondsSinceEpoch).toUtf8();
+}
+
+}  // namespace
+
+std::string statusText(const Status& status, const std::string& rootUrl,
+                       const std::string& userText) {
+    // Keys in the order Qt writes them: sorted.
+    std::string out = "{\"comments_count\":" + std::to_string(status.commentsCount);
+    out += ",\"created_at\":";
+    appendString(out, dateUtf8(status.createdAt));
+    out += ",\"id\":" + std::to_string(status.id);
+    out += ",\"idstr\":\"" + std::to_string(status.id) + "\"";
+    if (!status.pictureId.empty()) {
+        out += ",\"original_pic\":";
+        appendString(out, QByteArray::fromStdString(pictureUrl(rootUrl, status.pictureId)));
+        out += ",\"pic_id\":";
+        appendString(out, QByteArray::fromStdString(status.pictureId));
+    }
+    out += ",\"text\":";
+    appendString(out, status.text.toUtf8());
+    return out + ",\"user\":" + userText + "}";
 }
 
 QJsonObject comment(const Comment& comment, const QJsonObject& user, const QJsonObject& status) {

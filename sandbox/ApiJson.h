@@ -21,6 +21,9 @@ QString date(qint64 secondsSinceEpoch);
 
 QJsonObject user(const std::string& uid, qint64 statusesCount);
 QJsonObject status(const Status& status, const std::string& rootUrl, const QJsonObject& user);
+// The same object as text, the user's already written: what text(status(...)) gives.
+std::string statusText(const Status& status, const std::string& rootUrl,
+                       const std::string& userText);
 QJsonObject comment(const Comment& comment, const QJsonObject& user, const QJsonObject& status);
 QJsonObject picture(const Picture& picture, const std::string& rootUrl);
 std::string pictureUrl(const std::string& rootUrl, const std::string& pictureId);

@@ -49,7 +49,7 @@ void callMethod(SandboxContext& context, const httplib::Request& req, httplib::R
             throw ApiErrors::badRequest(e.what());
         }
         const ApiCall call{context, input, authenticate(context, req, input)};
-        Replies::json(res, 200, ApiJson::text(handler(call)));
+        Replies::json(res, 200, handler(call));
     } catch (const ApiError& e) {
         Replies::error(res, e, req.path);
     }

@@ -30,7 +30,7 @@ std::string AuthRegistry::issueCode(const std::string& clientId, const std::stri
     std::string code;
     do code = RandomText::alphanumeric(kCodeLength);
     while (m_codes.count(code));
-    m_codes[code] = CodeEntry{clientId, redirectUri, now, m_nextOrder++, false, {}};
+    m_codes[code] = CodeEntry{clientId, redirectUri, now, 0, m_nextOrder++, false, {}};
     return code;
 }
 
@@ -73,6 +73,7 @@ TokenGrant AuthRegistry::exchangeCode(const TokenRequest& request) {
     // Make room first, so that the grant made below is never the one dropped.
     while (count(true) >= kMaxGrants) dropOldest(true);
     entry.exchanged = true;
+    entry.exchangedAt = now;
     return newToken(entry, now);
 }
 
@@ -81,8 +82,11 @@ TokenGrant AuthRegistry::refresh(const TokenRequest& request) {
     checkClient(request);
     CodeEntry& entry = codeFor(request);
     if (!entry.exchanged) throw ApiErrors::invalidGrant("该code尚未换取过access_token");
+    const qint64 now = m_clock();
+    if (now - entry.exchangedAt > kRefreshLifetime)
+        throw ApiErrors::invalidGrant("code换取access_token已超过30天，请重新授权");
     m_tokens.erase(entry.token);
-    return newToken(entry, m_clock());
+    return newToken(entry, now);
 }
 
 std::optional<std::string> AuthRegistry::uidForToken(const std::string& token) const {

@@ -29,6 +29,8 @@ class AuthRegistry {
 public:
     static constexpr qint64 kCodeLifetime = 600;
     static constexpr qint64 kTokenLifetime = 2592000;
+    // A refresh works this long after the code's exchange, not forever.
+    static constexpr qint64 kRefreshLifetime = 2592000;
     static constexpr size_t kMaxPendingCodes = 1000;
     static constexpr size_t kMaxGrants = 1000;
     static constexpr int kCodeLength = 32;
@@ -45,8 +47,8 @@ public:
 
     // grant_type=authorization_code: the code must be unused and unexpired.
     TokenGrant exchangeCode(const TokenRequest& request);
-    // grant_type=refresh_token: the code of an earlier exchange; the token
-    // that exchange last produced is retired.
+    // grant_type=refresh_token: the code of an earlier exchange, at most
+    // kRefreshLifetime after it; the token that exchange last produced is retired.
     TokenGrant refresh(const TokenRequest& request);
 
     // The user a live token belongs to.
@@ -57,6 +59,7 @@ private:
         std::string clientId;
         std::string redirectUri;
         qint64 issuedAt = 0;
+        qint64 exchangedAt = 0;
         quint64 order = 0;
         bool exchanged = false;
         std::string token;  // current token once exchanged

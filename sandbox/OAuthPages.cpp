@@ -6,8 +6,13 @@ using HtmlText::escape;
 
 namespace OAuthPages {
 
-std::string login(const std::string& clientId, const std::string& redirectUri,
-                  const std::string& account, const std::string& message) {
+std::string login(const AuthorizeRequest& request, const std::string& account,
+                  const std::string& message) {
+    const std::string& clientId = request.clientId;
+    const std::string& redirectUri = request.redirectUri;
+    const std::string state = request.state ? "<input type=\"hidden\" name=\"state\" value=\"" +
+                                                  escape(*request.state) + "\">"
+                                            : std::string();
     std::vector<std::string> body = {
         "<h1>Quillo 开放平台</h1>",
         "<p>应用（App Key " + escape(clientId) + "）请求访问你的Quillo账号。" +
@@ -15,20 +20,20 @@ std::string login(const std::string& clientId, const std::string& redirectUri,
     };
     if (!message.empty())
         body.push_back("<p class=\"error\" style=\"color:#c00\">" + escape(message) + "</p>");
-    body.insert(
-        body.end(),
-        {
-            "<form method=\"post\" action=\"/oauth2/authorize\">",
-            "<input type=\"hidden\" name=\"client_id\" value=\"" + escape(clientId) + "\">",
-            "<input type=\"hidden\" name=\"response_type\" value=\"code\">",
-            "<input type=\"hidden\" name=\"redirect_uri\" value=\"" + escape(redirectUri) + "\">",
-            "<p><label>账号：<input type=\"text\" name=\"account\" value=\"" + escape(account) +
-                "\" autocomplete=\"username\"></label></p>",
-            "<p><label>密码：<input type=\"password\" name=\"password\" "
-            "autocomplete=\"current-password\"></label></p>",
-            "<p><button type=\"submit\" id=\"grant\">授权</button></p>",
-            "</form>",
-        });
+    body.insert(body.end(),
+                {
+                    "<form method=\"post\" action=\"/oauth2/authorize\">",
+                    "<input type=\"hidden\" name=\"client_id\" value=\"" + escape(clientId) + "\">",
+                    "<input type=\"hidden\" name=\"response_type\" value=\"code\">",
+                    "<input type=\"hidden\" name=\"redirect_uri\" value=\"" + escape(redirectUri) +
+                        "\">" + state,
+                    "<p><label>账号：<input type=\"text\" name=\"account\" value=\"" +
+                        escape(account) + "\" autocomplete=\"username\"></label></p>",
+                    "<p><label>密码：<input type=\"password\" name=\"password\" "
+                    "autocomplete=\"current-password\"></label></p>",
+                    "<p><button type=\"submit\" id=\"grant\">授权</button></p>",
+                    "</form>",
+                });
     return HtmlText::page("应用授权 - Quillo 开放平台", body);
 }
 

@@ -1,13 +1,21 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The pages a user sees in the login browser. Every reflected value is escaped.
 namespace OAuthPages {
 
+// What the login form carries back to the server, as hidden fields.
+struct AuthorizeRequest {
+    std::string clientId;
+    std::string redirectUri;
+    std::optional<std::string> state;  // the client's, returned on the redirect
+};
+
 // The login form; message (may be empty) says why it is shown again.
-std::string login(const std::string& clientId, const std::string& redirectUri,
-                  const std::string& account, const std::string& message);
+std::string login(const AuthorizeRequest& request, const std::string& account,
+                  const std::string& message);
 
 // A refusal that does not redirect anywhere.
 std::string error(const std::string& message);

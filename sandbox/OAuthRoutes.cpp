@@ -10,12 +10,30 @@
 
 namespace {
 
-const std::vector<std::string> kAuthorizeNames{"client_id", "response_type", "redirect_uri"};
+const std::vector<std::string> kAuthorizeNames{"client_id", "response_type", "redirect_uri",
+                                               "state"};
 const std::vector<std::string> kTokenNames{"grant_type", "code", "client_id", "client_secret",
                                            "redirect_uri"};
 
 std::string field(const FormFields& fields, const char* name) {
     return fields.text(name).toStdString();
+}
+
+OAuthPages::AuthorizeRequest authorizeRequest(const FormFields& fields) {
+    OAuthPages::AuthorizeRequest request{field(fields, "client_id"), field(fields, "redirect_uri"),
+                                         std::nullopt};
+    if (const auto state = fields.value("state")) request.state = state->toStdString();
+    return request;
+}
+
+// The redirect address with the code and, when the client gave one, its state.
+std::string redirectWithCode(const OAuthPages::AuthorizeRequest& request, const std::string& code) {
+    const char joiner = request.redirectUri.find('?') == std::string::npos ? '?' : '&';
+    std::string location = request.redirectUri + joiner + "code=" + code;
+    if (request.state)
+        location +=
+            "&state=" + QByteArray::fromStdString(*request.state).toPercentEncoding().toStdString();
+    return location;
 }
 
 // Why the authorization request is refused, or empty when it is acceptable.
@@ -37,9 +55,7 @@ void showAuthorizePage(SandboxContext& context, const httplib::Request& req,
     }
     const std::string why = refusal(context.auth, fields);
     if (!why.empty()) return Replies::html(res, 400, OAuthPages::error(why));
-    Replies::html(
-        res, 200,
-        OAuthPages::login(field(fields, "client_id"), field(fields, "redirect_uri"), {}, {}));
+    Replies::html(res, 200, OAuthPages::login(authorizeRequest(fields), {}, {}));
 }
 
 void submitLogin(SandboxContext& context, const httplib::Request& req, httplib::Response& res) {
@@ -52,18 +68,24 @@ void submitLogin(SandboxContext& context, const httplib::Request& req, httplib::
     // The hidden fields came back from the browser: check them again.
     const std::string why = refusal(context.auth, fields);
     if (!why.empty()) return Replies::html(res, 400, OAuthPages::error(why));
-    const std::string clientId = field(fields, "client_id");
-    const std::string redirectUri = field(fields, "redirect_uri");
+    const OAuthPages::AuthorizeRequest request = authorizeRequest(fields);
     const std::string account = field(fields, "account");
-    if (!context.auth.checkLogin(account, field(fields, "password"))) {
+    if (const qint64 wait = context.logins.secondsToWait(account); wait > 0) {
+        res.set_header("Retry-After", std::to_string(wait));
         return Replies::html(
-            res, 200,
-            OAuthPages::login(clientId, redirectUri, account, "账号或密码错误，请重新输入。"));
+            res, 429,
+            OAuthPages::login(request, account,
+                              "尝试次数过多，请" + std::to_string(wait) + "秒后再试。"));
     }
-    const std::string code = context.auth.issueCode(clientId, redirectUri);
-    const char joiner = redirectUri.find('?') == std::string::npos ? '?' : '&';
+    if (!context.auth.checkLogin(account, field(fields, "password"))) {
+        context.logins.failed(account);
+        return Replies::html(res, 200,
+                             OAuthPages::login(request, account, "账号或密码错误，请重新输入。"));
+    }
+    context.logins.succeeded(account);
+    const std::string code = context.auth.issueCode(request.clientId, request.redirectUri);
     res.set_header("Cache-Control", "no-store");
-    res.set_redirect(redirectUri + joiner + "code=" + code, 302);
+    res.set_redirect(redirectWithCode(request, code), 302);
 }
 
 TokenRequest tokenRequest(const FormFields& fields) {

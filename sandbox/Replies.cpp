@@ -16,6 +16,9 @@ void error(httplib::Response& res, const ApiError& error, const std::string& req
 
 void html(httplib::Response& res, int status, const std::string& page) {
     res.status = status;
+    // No other site may frame a page, least of all the login form.
+    res.set_header("X-Frame-Options", "DENY");
+    res.set_header("Content-Security-Policy", "frame-ancestors 'none'");
     res.set_content(page, "text/html; charset=utf-8");
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sandbox/AuthRegistry.h"
+#include "sandbox/LoginThrottle.h"
 #include "sandbox/StatusStore.h"
 
 // Everything the routes share. rootUrl is set once the port is bound, before
@@ -10,5 +11,6 @@
 struct SandboxContext {
     AuthRegistry auth;
     StatusStore statuses;
+    LoginThrottle logins;
     std::string rootUrl;
 };

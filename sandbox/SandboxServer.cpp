@@ -1,10 +1,16 @@
 #include "sandbox/SandboxServer.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "sandbox/ApiErrors.h"
+#include "sandbox/ApiJson.h"
 #include "sandbox/ApiRoutes.h"
 #include "sandbox/HtmlText.h"
+#include "sandbox/LogLine.h"
 #include "sandbox/OAuthPages.h"
 #include "sandbox/OAuthRoutes.h"
 #include "sandbox/Replies.h"
@@ -15,12 +21,49 @@
 
 namespace {
 
-// Control characters of a path would forge log lines.
-std::string printable(const std::string& text) {
-    std::string out;
-    for (const char c : text)
-        out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
-    return out;
+GatedServer::Settings gateSettings() {
+    GatedServer::Settings settings;
+    settings.limits.maxHeadBytes = SandboxServer::kMaxHeadBytes;
+    settings.limits.maxHeaderLines = SandboxServer::kMaxHeadLines;
+    settings.limits.maxBodyBytes = SandboxServer::kMaxBodyBytes;
+    settings.headTimeout = std::chrono::seconds(SandboxServer::kHeadSeconds);
+    // Waiting connections hold a socket each and up to about 80 KB: keep
+    // within the process's descriptors and well under 100 MB.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    settings.maxWaiting = std::clamp<size_t>(files.rlim_cur > 128 ? files.rlim_cur - 128 : 64, 64,
+                                             SandboxServer::kMaxWaiting);
+    settings.workers = std::max(8u, std::thread::hardware_concurrency());
+    settings.uploadWorkers = SandboxServer::kUploadWorkers;
+    return settings;
+}
+
+const char* reason(int status) {
+    switch (status) {
+        case 400:
+            return "Bad Request";
+        case 408:
+            return "Request Timeout";
+        case 413:
+            return "Payload Too Large";
+        case 431:
+            return "Request Header Fields Too Large";
+        default:
+            return "Error";
+    }
+}
+
+ApiError gateRefusal(int status) {
+    switch (status) {
+        case 408:
+            return ApiErrors::requestTimeout();
+        case 413:
+            return ApiErrors::payloadTooLarge();
+        case 431:
+            return ApiErrors::headTooLarge();
+        default:
+            return ApiErrors::badRequest("Content-Length不合法");
+    }
 }
 
 // An answer for a request the library refused before any route saw it
@@ -51,13 +94,13 @@ std::string indexPage() {
 }  // namespace
 
 SandboxServer::SandboxServer(SandboxConfig config, SandboxClock clock)
-    : m_context{AuthRegistry(std::move(config), SandboxUser::kUid, clock), StatusStore(clock), {}} {
-    m_http.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    : m_http(gateSettings(),
+             [this](int status, const std::string& received) { return refusal(status, received); }),
+      m_context{AuthRegistry(std::move(config), SandboxUser::kUid, clock),
+                StatusStore(clock),
+                LoginThrottle(clock),
+                {}} {
     m_http.set_payload_max_length(kMaxBodyBytes);
-    m_http.set_read_timeout(10, 0);
-    m_http.set_write_timeout(10, 0);
-    // stop() waits for idle keep-alive connections to lapse: keep that wait short.
-    m_http.set_keep_alive_timeout(1);
     // The library's default adds SO_REUSEPORT, with which a second server binds
     // a port already in use and takes half its connections. Plain reuse only.
     m_http.set_socket_options([](socket_t sock) {
@@ -70,6 +113,21 @@ SandboxServer::SandboxServer(SandboxConfig config, SandboxClock clock)
 SandboxServer::~SandboxServer() { stop(); }
 
 void SandboxServer::setLog(std::function<void(const std::string&)> log) { m_log = std::move(log); }
+
+void SandboxServer::log(const std::string& line) const {
+    if (m_log) m_log(line);
+}
+
+// The whole answer to a request the gate refused before the library saw it.
+std::string SandboxServer::refusal(int status, const std::string& received) const {
+    log(LogLine::fromHead(received, status));
+    const std::string body =
+        ApiJson::error(gateRefusal(status), LogLine::safePath(LogLine::targetOf(received)));
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+           "\r\nContent-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n"
+           "Content-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
 
 void SandboxServer::installRoutes() {
     m_http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
@@ -95,7 +153,7 @@ void SandboxServer::installRoutes() {
             Replies::error(res, libraryRefusal(500), req.path);
         });
     m_http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        if (m_log) m_log(req.method + " " + printable(req.path) + " " + std::to_string(res.status));
+        log(LogLine::format(req.method, req.target, res.status));
     });
 
     installOAuthRoutes(m_http, m_context);
@@ -119,6 +177,7 @@ int SandboxServer::bind(int port) {
     if (bound <= 0)
         throw ListenError("cannot listen on 127.0.0.1:" + std::to_string(port) +
                           " (is the port already in use?)");
+    m_http.widenBacklog();
     m_port = bound;
     m_context.rootUrl = "http://127.0.0.1:" + std::to_string(bound);
     return bound;
@@ -136,4 +195,5 @@ int SandboxServer::start(int port) {
 void SandboxServer::stop() {
     m_http.stop();
     if (m_thread.joinable()) m_thread.join();
+    m_http.shutdownGate();
 }

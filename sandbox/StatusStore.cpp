@@ -10,13 +10,19 @@ namespace {
 // Ids of the size the platform uses: beyond 32 bits, so readers must keep 64.
 constexpr qint64 kFirstId = 4700000000000001;
 
-template <typename T>
-std::vector<T> pageOf(const std::vector<T>& newestFirst, int page, int count) {
+// Newest first, only the page's items copied: a read costs what its page
+// costs, whatever the store holds before it is passed.
+template <typename T, typename Keep>
+std::vector<T> pageOf(const std::map<qint64, T>& byId, int page, int count, Keep keep) {
     const size_t start = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
-    if (start >= newestFirst.size()) return {};
-    const size_t end = std::min(newestFirst.size(), start + static_cast<size_t>(count));
-    return std::vector<T>(newestFirst.begin() + static_cast<std::ptrdiff_t>(start),
-                          newestFirst.begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<T> out;
+    size_t seen = 0;
+    for (auto it = byId.rbegin(); it != byId.rend() && out.size() < static_cast<size_t>(count);
+         ++it) {
+        if (!keep(it->second)) continue;
+        if (seen++ >= start) out.push_back(it->second);
+    }
+    return out;
 }
 
 }  // namespace
@@ -82,11 +88,9 @@ size_t StatusStore::statusCount() const {
 
 std::vector<Status> StatusStore::timeline(int page, int count, size_t* total) const {
     std::lock_guard lock(m_mutex);
-    std::vector<Status> all;
-    all.reserve(m_statuses.size());
-    for (auto it = m_statuses.rbegin(); it != m_statuses.rend(); ++it) all.push_back(it->second);
-    *total = all.size();
-    return pageOf(all, page, count);
+    *total = m_statuses.size();
+    if (static_cast<size_t>(page - 1) * static_cast<size_t>(count) >= m_statuses.size()) return {};
+    return pageOf(m_statuses, page, count, [](const Status&) { return true; });
 }
 
 Status& StatusStore::existing(qint64 id) {
@@ -118,10 +122,7 @@ std::vector<Comment> StatusStore::comments(qint64 statusId, int page, int count,
                                            size_t* total) const {
     std::lock_guard lock(m_mutex);
     if (!m_statuses.count(statusId)) throw ApiErrors::statusNotFound();
-    std::vector<Comment> all;
-    for (auto it = m_comments.rbegin(); it != m_comments.rend(); ++it) {
-        if (it->second.statusId == statusId) all.push_back(it->second);
-    }
-    *total = all.size();
-    return pageOf(all, page, count);
+    *total = static_cast<size_t>(m_statuses.at(statusId).commentsCount);
+    return pageOf(m_comments, page, count,
+                  [&](const Comment& comment) { return comment.statusId == statusId; });
 }

@@ -73,6 +73,10 @@ aggregated=(--benchmark_repetitions=15 --benchmark_report_aggregates_only=true
 run dictionary bench_dictionary "$bin/bench_dictionary" "${aggregated[@]}" $(json dictionary)
 run postcontent bench_postcontent "$bin/bench_postcontent" "${aggregated[@]}" $(json postcontent)
 run startup bench_startup xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/bench_startup" --runs=9
+# --- sandbox: many clients against a trivial server, and timeline reads ---
+run sandbox_load bench_sandbox_load "$bin/bench_sandbox_load" --reps=3
+run sandbox_timeline bench_sandbox_timeline "$bin/bench_sandbox_timeline" --reps=5
+# --- end of the sandbox block ---
 
 # ---- Long answers in the result and conversion boxes (bench/bigtext) ----
 # Each figure in a process of its own; a bare control still busy after 20 s is stopped.

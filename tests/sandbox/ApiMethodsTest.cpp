@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <set>
 #include <thread>
@@ -75,6 +76,35 @@ TEST_F(ApiMethods, TimelineIsNewestFirstAndPages) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(get(std::string("t/home_timeline?") + bad, m_token)->status, 400);
     }
+}
+
+TEST_F(ApiMethods, TimelineIsWrittenAsQtWritesItsJson) {
+    // The timeline is written as text; it must be what Qt's compact writer
+    // makes of the same answer, escapes and key order included.
+    add(programEncode(
+        QString::fromUtf8("引号\" 反斜杠\\ 换行\n回车\r制表\t\x01\x1f\x7f \xf0\x9f\x98\x80 a&b")));
+    const std::string boundary = uploaderBoundary();
+    const auto pic = postMultipart(
+        "t/add_pic",
+        uploaderBody(boundary, {{"pic", "\x89PNG\r\n\x1a\n....", "a.png", "image/png"},
+                                {"status", "with picture", "", ""}}),
+        boundary, m_token);
+    ASSERT_EQ(pic->status, 200) << pic->body;
+    const std::string commented = std::to_string(add("commented"));
+    ASSERT_EQ(postForm("comments/create", "id=" + commented + "&comment=yes", m_token)->status,
+              200);
+    const auto res = get("t/home_timeline", m_token);
+    ASSERT_EQ(res->status, 200);
+    const QJsonDocument parsed = QJsonDocument::fromJson(QByteArray::fromStdString(res->body));
+    ASSERT_TRUE(parsed.isObject()) << res->body;
+    EXPECT_EQ(parsed.toJson(QJsonDocument::Compact).toStdString(), res->body);
+    const QJsonArray statuses = parsed.object().value("statuses").toArray();
+    ASSERT_EQ(statuses.size(), 3);
+    EXPECT_EQ(statuses[0].toObject().value("comments_count").toInt(), 1);
+    EXPECT_TRUE(statuses[1].toObject().contains("original_pic"));
+    EXPECT_EQ(
+        statuses[2].toObject().value("text").toString(),
+        QString::fromUtf8("引号\" 反斜杠\\ 换行\n回车\r制表\t\x01\x1f\x7f \xf0\x9f\x98\x80 a&b"));
 }
 
 TEST_F(ApiMethods, ShowAndDestroy) {

@@ -251,3 +251,80 @@ TEST_F(OAuthFlow, TokenInTheAuthorizationHeaderIsAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+using OAuthGuards = SandboxFixture;
+
+TEST_F(OAuthGuards, StateTravelsFromTheAuthorizationRequestToTheRedirect) {
+    const std::string state = "xyz-1.2_3~4%2F5";  // "/" escaped as a client sends it
+    const auto page = client().Get((authorizeQuery() + "&state=" + state).c_str());
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200) << page->body;
+    EXPECT_NE(page->body.find("name=\"state\" value=\"xyz-1.2_3~4/5\""), std::string::npos);
+
+    // Read off the wire: the library's client would decode the Location header.
+    const std::string form =
+        "client_id=" + m_config.appKey + "&response_type=code&redirect_uri=" + redirectUri() +
+        "&state=xyz-1.2_3%7E4%2F5&account=" + m_config.account + "&password=" + m_config.password;
+    const std::string reply = rawExchange(
+        "POST /oauth2/authorize HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+            std::to_string(form.size()) + "\r\n\r\n" + form,
+        false);
+    ASSERT_EQ(reply.rfind("HTTP/1.1 302", 0), 0u) << reply;
+    const size_t at = reply.find("\r\nLocation: ");
+    ASSERT_NE(at, std::string::npos) << reply;
+    const std::string location = reply.substr(at + 12, reply.find("\r\n", at + 2) - at - 12);
+    const std::string prefix = redirectUri() + "?code=";
+    ASSERT_EQ(location.rfind(prefix, 0), 0u) << location;
+    const size_t mark = location.find("&state=");
+    ASSERT_NE(mark, std::string::npos) << location;
+    EXPECT_EQ(location.substr(mark), "&state=" + state);
+    EXPECT_EQ(mark - prefix.size(), 32u);  // the code is unchanged by it
+
+    // Without state the page and the redirect are exactly as before.
+    const auto plain = client().Get(authorizeQuery().c_str());
+    EXPECT_EQ(plain->body.find("name=\"state\""), std::string::npos);
+    EXPECT_EQ(
+        login(m_config.account, m_config.password)->get_header_value("Location").find("state"),
+        std::string::npos);
+}
+
+TEST_F(OAuthGuards, EveryHtmlPageForbidsFraming) {
+    const std::string pages[] = {"/",
+                                 "/wiki/",
+                                 "/wiki/t/add",
+                                 "/wiki/nothing",
+                                 authorizeQuery(),
+                                 "/oauth2/authorize?client_id=1",
+                                 "/oauth2/default.html?code=x"};
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        const auto res = client().Get(page.c_str());
+        ASSERT_TRUE(res);
+        EXPECT_NE(res->get_header_value("Content-Type").find("text/html"), std::string::npos);
+        EXPECT_EQ(res->get_header_value("X-Frame-Options"), "DENY");
+        EXPECT_EQ(res->get_header_value("Content-Security-Policy"), "frame-ancestors 'none'");
+    }
+    const auto wrong = login(m_config.account, "wrong");
+    EXPECT_EQ(wrong->get_header_value("X-Frame-Options"), "DENY");
+}
+
+TEST_F(OAuthGuards, RefreshLapsesThirtyDaysAfterTheExchange) {
+    const std::string code = freshCode();
+    m_now += 300;  // the exchange, not the code's issue, starts the refresh's lifetime
+    ASSERT_EQ(postEmpty(tokenTarget("authorization_code", code))->status, 200);
+    m_now += AuthRegistry::kRefreshLifetime;
+    const auto last = postEmpty(tokenTarget("refresh_token", code));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->status, 200) << last->body;
+    m_now += 1;
+    expectOAuthError(postEmpty(tokenTarget("refresh_token", code)), 400, "invalid_grant");
+    // The token the last refresh gave lives on for its own lifetime.
+    EXPECT_EQ(
+        get("t/home_timeline", jsonOf(last).value("access_token").toString().toStdString())->status,
+        200);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sandbox/HeadScanner.h"
+
+namespace {
+
+using Verdict = HeadScanner::Verdict;
+
+HeadScanner::Limits smallLimits() {
+    HeadScanner::Limits limits;
+    limits.maxHeadBytes = 200;
+    limits.maxHeaderLines = 3;
+    limits.maxBodyBytes = 1000;
+    limits.gatheredBodyBytes = 10;
+    return limits;
+}
+
+// The verdict on the whole text, and on the same bytes fed one at a time.
+Verdict wholeAndByByte(const std::string& text, Verdict* byByte, size_t* headBytes = nullptr) {
+    HeadScanner whole(smallLimits());
+    const Verdict verdict = whole.scan(text);
+    if (headBytes) *headBytes = whole.headBytes();
+    HeadScanner fed(smallLimits());
+    *byByte = Verdict::NeedMore;
+    for (size_t n = 1; n <= text.size() && *byByte == Verdict::NeedMore; ++n)
+        *byByte = fed.scan(std::string_view(text).substr(0, n));
+    return verdict;
+}
+
+TEST(HeadScanner, VerdictsAreTheSameWholeOrByteByByte) {
+    const struct {
+        const char* label;
+        std::string text;
+        Verdict verdict;
+    } cases[] = {
+        {"no blank line yet", "GET / HTTP/1.1\r\nHost: x\r\n", Verdict::NeedMore},
+        {"complete", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", Verdict::Ready},
+        {"a bare LF line is no end", "GET / HTTP/1.1\r\nA: b\n\n", Verdict::NeedMore},
+        {"a bare LF line, then the end", "GET / HTTP/1.1\r\nA: b\n\r\n", Verdict::Ready},
+        {"three header lines", "GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n", Verdict::Ready},
+        {"four header lines", "GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\n",
+         Verdict::HeadTooLarge},
+        {"too long, unfinished", "GET /" + std::string(300, 'a'), Verdict::HeadTooLarge},
+        {"small body gathered", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello",
+         Verdict::Ready},
+        {"small body awaited", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhel",
+         Verdict::NeedMore},
+        {"large body left to read", "POST / HTTP/1.1\r\nContent-Length: 500\r\n\r\n",
+         Verdict::Ready},
+        {"body over the limit", "POST / HTTP/1.1\r\nContent-Length: 1001\r\n\r\n",
+         Verdict::BodyTooLarge},
+        {"lengths differ", "POST / HTTP/1.1\r\nContent-Length: 5\r\ncontent-length: 6\r\n\r\n",
+         Verdict::BadFraming},
+        {"length not a number", "POST / HTTP/1.1\r\nContent-Length: 5x\r\n\r\n",
+         Verdict::BadFraming},
+        {"length empty", "POST / HTTP/1.1\r\nContent-Length: \r\n\r\n", Verdict::BadFraming},
+        {"length and chunked",
+         "POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n",
+         Verdict::BadFraming},
+        {"padded length", "POST / HTTP/1.1\r\nContent-Length:  5 \t\r\n\r\nhello", Verdict::Ready},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Verdict byByte;
+        EXPECT_EQ(wholeAndByByte(c.text, &byByte), c.verdict);
+        EXPECT_EQ(byByte, c.verdict);
+    }
+}
+
+TEST(HeadScanner, SaysWhereTheHeadEndsAndWhoReadsTheBody) {
+    HeadScanner small(smallLimits());
+    const std::string gathered = "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhelloGET";
+    ASSERT_EQ(small.scan(gathered), Verdict::Ready);
+    EXPECT_EQ(small.headBytes(), gathered.find("hello"));
+    EXPECT_FALSE(small.bodyLeftToRead());
+
+    for (const std::string head :
+         {"POST / HTTP/1.1\r\nContent-Length: 500\r\n\r\n",
+          "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+          "POST / HTTP/1.1\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n"}) {
+        SCOPED_TRACE(head);
+        HeadScanner scanner(smallLimits());
+        ASSERT_EQ(scanner.scan(head), Verdict::Ready);
+        EXPECT_TRUE(scanner.bodyLeftToRead());
+        EXPECT_EQ(scanner.headBytes(), head.size());
+    }
+
+    // The next request on the connection starts afresh.
+    small.reset();
+    EXPECT_EQ(small.scan("GET / HTTP/1.1\r\n"), Verdict::NeedMore);
+}
+
+}  // namespace
