@@ -1,6 +1,7 @@
 #include "app/Form_Quillo.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QWebEngineProfile>
 
@@ -22,7 +23,7 @@ QString Form_Quillo::title() { return QStringLiteral("Quillo 开放平台测试�
 Form_Quillo::Form_Quillo() : Form_Quillo(Options{}) {}
 
 Form_Quillo::Form_Quillo(const Options& options)
-    : QWidget(nullptr),
+    : QMainWindow(nullptr),
       // No storage name: cookies and cache of the login pages stay in memory.
       m_profile(std::make_unique<QWebEngineProfile>()),
       m_quillo(std::make_unique<clsQuillo>()) {
@@ -66,8 +67,20 @@ void Form_Quillo::createControls() {
         "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
         " left: 8px; padding: 0px 2px; }"));
-    Controls::place(this, {0, 0, 16200, 10710});
-    SSTab1 = new QTabWidget(this);
+    Form_Area = new QScrollArea(this);
+    Form_Area->setObjectName(QStringLiteral("Form_Area"));
+    Form_Area->setFrameShape(QFrame::NoFrame);
+    Form_Area->setWidgetResizable(false);  // the page keeps its designed size
+    Form_Area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Form_Page = new QWidget;
+    Form_Page->setObjectName(QStringLiteral("Form_Page"));
+    Controls::place(Form_Page, {0, 0, 16200, 10710});
+    Form_Area->setWidget(Form_Page);
+    setCentralWidget(Form_Area);
+    // The designed size, and no position: the window manager places it.
+    resize(Form_Page->size());
+
+    SSTab1 = new QTabWidget(Form_Page);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     Controls::place(SSTab1, {120, 120, 15375, 10095});
     publishTab = new PublishTab(*m_ctx, SSTab1);
@@ -80,12 +93,14 @@ void Form_Quillo::createControls() {
 }
 
 void Form_Quillo::Form_Load() {
-    setWindowState(windowState() | Qt::WindowMaximized);
-
     Module_ini::SetSettingsPath(m_ctx->programFolder + QStringLiteral("/setting.ini"));
 
     publishTab->Web->navigate(QStringLiteral("about:blank"));
     apiTab->Web3->navigate(QStringLiteral("about:blank"));
+    // Only now: setting the state makes the native window, and the views'
+    // first navigation adds GL surfaces that make it anew, which drops a
+    // maximized state given to the first one before the window manager sees it.
+    setWindowState(windowState() | Qt::WindowMaximized);
 
     // Read in this order: on a first run it is the order of the new file's lines.
     const auto read = [](const char* key) {

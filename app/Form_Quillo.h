@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QMainWindow>
 #include <QString>
-#include <QWidget>
 #include <memory>
 
 #include "app/TabContext.h"
@@ -13,13 +13,16 @@ class ExternalBrowser;
 class FileChooser;
 class MessageSink;
 class PublishTab;
+class QScrollArea;
 class QTabWidget;
 class QWebEngineProfile;
 class clsQuillo;
 
 // The program's one window: three tabs, one class each, around the one
 // platform client. Start-up runs in the constructor, before the first show.
-class Form_Quillo : public QWidget {
+// The controls sit at their designed places on a page of the designed size;
+// the page scrolls when the screen is smaller than the window.
+class Form_Quillo : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -39,6 +42,8 @@ public:
     clsQuillo& quillo() { return *m_quillo; }
     const TabContext& context() const { return *m_ctx; }
 
+    QScrollArea* Form_Area;  // the central widget
+    QWidget* Form_Page;      // the designed-size page inside it
     QTabWidget* SSTab1;
     PublishTab* publishTab;
     AuthTab* authTab;
