@@ -6,6 +6,7 @@
 
 #include "http/CurlGlobal.h"
 #include "http/EasyHandlePool.h"
+#include "http/ExchangeTap.h"
 #include "http/ResponseText.h"
 #include "http/UrlForWire.h"
 
@@ -209,6 +210,7 @@ void HttpRequest::Impl::perform(const QByteArray* payload) {
         if (!hasContentType) headerList.append("Content-Type:");
     }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.list);
+    ExchangeTap tap(h, method, url, headers, payload, body);  // the request log's row
 
     bool performed = false;
     CURLcode rc = CURLE_OK;
@@ -220,6 +222,7 @@ void HttpRequest::Impl::perform(const QByteArray* payload) {
         monitor->run(run, progress, hostOf(wireUrl));
     else
         run();
+    tap.ran(rc, errorBuffer);
 
     if (!performed || rc != CURLE_OK || !head.complete) {
         const QString maskedUrl = MaskSecretsInUrl(url);
