@@ -1,7 +1,9 @@
 #include "app/Form_Quillo.h"
 
+#include <QDateTime>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QWebEngineProfile>
 
@@ -14,7 +16,14 @@
 #include "app/FileChooser.h"
 #include "app/MessageSink.h"
 #include "app/PublishTab.h"
+#include "app/RequestLogDock.h"
+#include "app/RequestLogPanel.h"
+#include "app/TestHistoryPanel.h"
+#include "app/TokenStatusLine.h"
+#include "app/WindowKeys.h"
+#include "client/TokenState.h"
 #include "client/clsQuillo.h"
+#include "http/ExchangeLog.h"
 #include "settings/FileFunctions.h"
 #include "settings/Module_ini.h"
 
@@ -49,13 +58,19 @@ Form_Quillo::Form_Quillo(const Options& options)
 
     m_monitor = std::make_unique<BusyTransferMonitor>(this);
     Transfer::setMonitor(m_monitor.get());
+    m_log = std::make_unique<ExchangeLog>();
+    Exchange::setLog(m_log.get());
 
     createControls();
+    createLogAndKeys();
     Form_Load();
+    tokenLine->show(TokenState::fromClient(*m_quillo));
 }
 
 Form_Quillo::~Form_Quillo() {
     if (Transfer::monitor() == m_monitor.get()) Transfer::setMonitor(nullptr);
+    if (Exchange::log() == m_log.get()) Exchange::setLog(nullptr);
+    delete logDock;  // its model follows the log, which goes first
     // The views' pages must go before the profile they use.
     delete SSTab1;
 }
@@ -90,6 +105,22 @@ void Form_Quillo::createControls() {
     SSTab1->addTab(authTab, QStringLiteral("演示授权过程"));
     SSTab1->addTab(apiTab, QStringLiteral("演示API接口"));
     SSTab1->setCurrentIndex(2);
+}
+
+void Form_Quillo::createLogAndKeys() {
+    logDock = new RequestLogDock(*m_log, apiTab->history(), this, Form_Page->width());
+    tokenLine = new TokenStatusLine(statusBar());
+    statusBar()->addWidget(tokenLine, 1);
+    connect(authTab, &AuthTab::tokenAnswered, this, [this](const QString& answer) {
+        tokenLine->show(TokenState::afterAnswer(*m_quillo, answer, QDateTime::currentDateTime()));
+    });
+    connect(apiTab, &ApiTab::testCallRecorded, logDock->historyPanel, &TestHistoryPanel::refresh);
+    connect(logDock->historyPanel, &TestHistoryPanel::restoreRequested, this,
+            [this](const TestCallHistory::Entry& entry) {
+                SSTab1->setCurrentWidget(apiTab);
+                apiTab->restoreTestCall(entry);
+            });
+    WindowKeys::install(*this, logDock);
 }
 
 void Form_Quillo::Form_Load() {

@@ -9,6 +9,7 @@
 class ApiTab;
 class AuthTab;
 class BusyTransferMonitor;
+class ExchangeLog;
 class ExternalBrowser;
 class FileChooser;
 class MessageSink;
@@ -16,6 +17,8 @@ class PublishTab;
 class QScrollArea;
 class QTabWidget;
 class QWebEngineProfile;
+class RequestLogDock;
+class TokenStatusLine;
 class clsQuillo;
 
 // The program's one window: three tabs, one class each, around the one
@@ -48,9 +51,14 @@ public:
     PublishTab* publishTab;
     AuthTab* authTab;
     ApiTab* apiTab;
+    RequestLogDock* logDock;     // the request log and the test-call history
+    TokenStatusLine* tokenLine;  // in the status bar
+
+    ExchangeLog& exchangeLog() { return *m_log; }
 
 private:
     void createControls();
+    void createLogAndKeys();
     void Form_Load();
 
     // Declared before the controls' pointers: these outlive every tab.
@@ -61,4 +69,5 @@ private:
     std::unique_ptr<clsQuillo> m_quillo;
     std::unique_ptr<TabContext> m_ctx;
     std::unique_ptr<BusyTransferMonitor> m_monitor;
+    std::unique_ptr<ExchangeLog> m_log;  // every exchange of this window, in memory only
 };

@@ -1,6 +1,7 @@
 #include "upload/clsFileUpload.h"
 
 #include "params/ParamDict.h"
+#include "http/ExchangeLog.h"
 #include "http/HttpRequest.h"
 #include "text/Module_utf8.h"
 #include "upload/BodyBuffer.h"
@@ -144,6 +145,7 @@ void clsFileUpload::PostMultipart(const QString& destUrl, const QByteArray& body
 
 bool clsFileUpload::SaveRemoteFile2Bin(const QString& RemoteFileUrl, QByteArray& RemoteFileCon) {
     try {
+        const ExchangeAction action(QStringLiteral("下载图片"));
         HttpRequest request;
         request.open(QStringLiteral("GET"), RemoteFileUrl);
         request.send();
