@@ -215,7 +215,11 @@ QList<FormField> formFields(const QByteArray& body) {
     if (body.isEmpty()) return fields;
     for (const QByteArray& pair : body.split('&')) {
         const qsizetype eq = pair.indexOf('=');
-        if (eq < 0)
+        // "a&b" in a value goes out unescaped: a piece that is no name=value
+        // belongs to the value before it, as the platform reads it.
+        if (eq < 0 && !fields.isEmpty())
+            fields.last().value += u'&' + percentDecoded(pair);
+        else if (eq < 0)
             fields.append({percentDecoded(pair), QString()});
         else
             fields.append({percentDecoded(QByteArrayView(pair).first(eq)),

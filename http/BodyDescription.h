@@ -25,7 +25,8 @@ struct FormField {
     QString value;
 };
 // name=value pairs split at "&", %XX decoded as the platform reads them
-// ("+" stays a plus); bytes that are not UTF-8 show as U+FFFD.
+// ("+" stays a plus), a piece without "=" joined back onto the value before
+// it; bytes that are not UTF-8 show as U+FFFD.
 QList<FormField> formFields(const QByteArray& body);
 
 }  // namespace BodyDescription

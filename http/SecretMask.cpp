@@ -37,7 +37,9 @@ QByteArray formBody(const QByteArray& body) {
 
 QByteArray headerLine(const QByteArray& line) {
     const qsizetype colon = line.indexOf(':');
-    if (colon < 0) return line;
+    // A request line ("GET /p?access_token=… HTTP/1.1") has no colon before its address.
+    if (colon < 0 || line.left(colon).contains(' '))
+        return MaskSecretsInUrl(QString::fromUtf8(line)).toUtf8();
     const QByteArray name = line.left(colon).trimmed();
     if (name.compare("Authorization", Qt::CaseInsensitive) == 0 ||
         name.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0) {

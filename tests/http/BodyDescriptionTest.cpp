@@ -98,12 +98,12 @@ TEST(BodyDescriptionTest, BoundaryFromTheContentType) {
 
 TEST(BodyDescriptionTest, FormFieldsAsThePlatformReadsThem) {
     const auto fields =
-        BodyDescription::formFields("status=caf%C3%A9 1+1 100%&flag&pic_id=%41&=v&bad=%FF");
+        BodyDescription::formFields("lone&status=caf%C3%A9 1+1 100%&a&b&pic_id=%41&=v&bad=%FF");
     ASSERT_EQ(fields.size(), 5);
-    EXPECT_EQ(fields[0].name, "status");
-    EXPECT_EQ(fields[0].value, QStringLiteral("café 1+1 100%"));
-    EXPECT_EQ(fields[1].name, "flag");
-    EXPECT_TRUE(fields[1].value.isEmpty());
+    EXPECT_EQ(fields[0].name, "lone");
+    EXPECT_TRUE(fields[0].value.isEmpty());
+    EXPECT_EQ(fields[1].name, "status");
+    EXPECT_EQ(fields[1].value, QStringLiteral("café 1+1 100%&a&b"));
     EXPECT_EQ(fields[2].value, "A");
     EXPECT_EQ(fields[3].name, "");
     EXPECT_EQ(fields[4].value, QString(QChar(0xFFFD)));

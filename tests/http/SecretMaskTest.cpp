@@ -15,6 +15,8 @@ TEST(SecretMaskTest, AddressesFormsHeadersAndJson) {
     EXPECT_EQ(SecretMask::headerLine("Location: http://h/cb?code=C4"),
               "Location: http://h/cb?code=***");
     EXPECT_EQ(SecretMask::headerLine("Content-Type: text/plain"), "Content-Type: text/plain");
+    EXPECT_EQ(SecretMask::headerLine("GET /t?access_token=T9&x=http://a HTTP/1.1"),
+              "GET /t?access_token=***&x=http://a HTTP/1.1");
     EXPECT_EQ(SecretMask::jsonText(R"({"access_token" : "T5","uid":"1","code":12,"n":"code"})"),
               R"({"access_token" : "***","uid":"1","code":"***","n":"code"})");
     EXPECT_EQ(SecretMask::jsonText(R"({"a":"x\"access_token\":\"y","access_token":"T\"6"})"),
