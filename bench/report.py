@@ -3,7 +3,7 @@
 
 Reads from the results folder: the Google Benchmark JSON files text.json,
 http.json and codec.json, and the RESULT lines ("RESULT <name> <ours>
-<reference>") of upload.log and startup.log. Every ratio is ours divided by
+<reference>") of upload.log, startup.log, reqlog_upload.log and reqlog_answer.log. Every ratio is ours divided by
 its reference, both measured in this run; lower is better. A row whose
 figures are missing says so and fails. Exit status 1 if any row fails.
 """
@@ -120,6 +120,19 @@ add("Start-up to three views ready vs one-view window: time",
     *startup.get("startup_seconds", (None, None)), 1.30, lambda s: f"{s:.3f} s")
 add("Start-up: PSS of all processes vs one-view window",
     *startup.get("startup_pss_mib", (None, None)), 1.50, lambda m: f"{m:.1f} MiB")
+
+# ---- request log (reqlog): each figure with the log on against the same run with it off ----
+reqlog_upload = load_results("reqlog_upload.log")
+add("Request log on vs off: Postpic 256 MiB wall",
+    *reqlog_upload.get("reqlog_upload_wall_s_256MiB", (None, None)), 1.10, lambda s: f"{s:.3f} s")
+add("Request log on vs off: Postpic 256 MiB peak RSS",
+    *reqlog_upload.get("reqlog_upload_peak_rss_mib_256MiB", (None, None)), 1.02,
+    lambda m: f"{m:.1f} MiB")
+reqlog_answer = load_results("reqlog_answer.log")
+add("Request log on vs off: 100 MB answer, last byte to repaint",
+    *reqlog_answer.get("reqlog_answer_100MB_repaint_s", (None, None)), 1.10,
+    lambda s: f"{s:.3f} s")
+# ---- end of request log ----
 
 header = ("measure", "ours", "reference", "ratio", "goal", "result")
 widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]

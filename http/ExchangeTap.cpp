@@ -10,6 +10,7 @@
 namespace {
 
 constexpr qint64 kFileStartBytes = 64;
+constexpr qint64 kInlineParseBytes = 1 << 20;
 
 QList<QByteArray> headLines(const char* data, size_t size) {
     QList<QByteArray> lines = QByteArray(data, qsizetype(size)).split('\n');
@@ -76,9 +77,19 @@ void ExchangeTap::describeBody(const QList<BodyPiece>& pieces) {
     }
     const QByteArray boundary = BodyDescription::boundaryOf(m_record.requestContentType);
     m_record.multipart = m_record.requestContentType.startsWith(u"multipart/", Qt::CaseInsensitive);
-    if (m_record.multipart && !boundary.isEmpty())
-        m_record.parts =
-            BodyDescription::multipartParts(pieces, boundary, limit, &m_record.partsComplete);
+    if (!m_record.multipart || boundary.isEmpty()) return;
+    const auto describe = [pieces, boundary, limit] {  // the pieces share their bytes
+        Parts found;
+        found.parts = BodyDescription::multipartParts(pieces, boundary, limit, &found.complete);
+        return found;
+    };
+    if (m_parts.valid()) m_parts.wait();
+    // Finding the delimiters in a large memory body takes a while (about 20 ms for
+    // 256 MiB): that overlaps the transfer instead of delaying it.
+    if (memory > kInlineParseBytes)
+        m_parts = std::async(std::launch::async, describe);
+    else
+        m_parts = std::async(std::launch::deferred, describe);
 }
 
 int ExchangeTap::onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
@@ -116,6 +127,11 @@ ExchangeTap::~ExchangeTap() {
     try {
         curl_easy_setopt(m_easy, CURLOPT_VERBOSE, 0L);
         ExchangeRecord& r = m_record;
+        if (m_parts.valid()) {
+            Parts found = m_parts.get();
+            r.parts = std::move(found.parts);
+            r.partsComplete = found.complete;
+        }
         r.durationMs = m_elapsedMs >= 0 ? m_elapsedMs : m_clock.elapsed();
         curl_off_t sent = 0;
         curl_off_t received = 0;

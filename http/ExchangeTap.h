@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <future>
 #include <optional>
 
 #include "http/ExchangeRecord.h"
@@ -49,4 +50,10 @@ private:
     std::optional<CURLcode> m_rc;
     QString m_errorDetail;
     ExchangeRecord m_record;
+    // A large body's parts are read on another thread while it goes out.
+    struct Parts {
+        QList<LoggedPart> parts;
+        bool complete = false;
+    };
+    std::future<Parts> m_parts;
 };
