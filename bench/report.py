@@ -3,8 +3,9 @@
 
 Reads from the results folder: the Google Benchmark JSON files text.json,
 http.json and codec.json, and the RESULT lines ("RESULT <name> <ours>
-<reference>") of upload.log, startup.log, reqlog_upload.log and reqlog_answer.log. Every ratio is ours divided by
-its reference, both measured in this run; lower is better. A row whose
+<reference>") of upload.log, startup.log, reqlog_upload.log and
+reqlog_answer.log. Every ratio is ours divided by its reference, both
+measured in this run; lower is better. A row whose
 figures are missing says so and fails. Exit status 1 if any row fails.
 """
 import json
