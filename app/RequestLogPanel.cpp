@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
 #include <QHBoxLayout>
@@ -110,6 +111,10 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     Cmd_CopyCurlSecrets->setToolTip(
         QStringLiteral("复制含真实令牌、密钥和授权码的 curl 命令，请勿外传"));
     Cmd_ClearLog = button("Cmd_ClearLog", QStringLiteral("清空"), this);
+    Check_LogSecrets = new QCheckBox(QStringLiteral("显示密钥"), this);
+    Check_LogSecrets->setObjectName(QStringLiteral("Check_LogSecrets"));
+    Check_LogSecrets->setToolTip(
+        QStringLiteral("在上面的请求和回答中显示真实的令牌、密钥和授权码（表格中的地址仍隐去）"));
 
     const ExchangeLog::Limits limits = log.limits();
     m_limitsText = QStringLiteral("只在内存中，最多 %1 行；请求体、回答体超过 %2 时只保留首尾")
@@ -143,6 +148,7 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Cmd_CopyCurl);
     buttons->addWidget(Cmd_CopyCurlSecrets);
+    buttons->addWidget(Check_LogSecrets);
     buttons->addStretch();
     buttons->addWidget(Cmd_ClearLog);
     auto* layout = new QVBoxLayout(this);
@@ -159,6 +165,7 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     connect(Cmd_CopyCurlSecrets, &QPushButton::clicked, this,
             [this] { copyCurl(CurlCommand::Secrets::Revealed); });
     connect(Cmd_ClearLog, &QPushButton::clicked, this, [this] { m_log.clear(); });
+    connect(Check_LogSecrets, &QCheckBox::toggled, this, &RequestLogPanel::showSelected);
     connect(m_model, &RequestLogModel::rowsAppended, Grid_Log, &QTableView::scrollToBottom);
     connect(m_model, &QAbstractItemModel::modelReset, this, &RequestLogPanel::showSelected);
     showSelected();
@@ -183,9 +190,11 @@ void RequestLogPanel::showSelected() {
         Tree_LogJson->clear();
         return;
     }
-    Text_LogRequest->setPlainText(ExchangeText::requestText(*row));
-    Text_LogAnswerHead->setPlainText(ExchangeText::answerHeadText(*row));
-    const QString body = ExchangeText::answerBodyText(*row);
+    const auto secrets = Check_LogSecrets->isChecked() ? ExchangeText::Secrets::Revealed
+                                                       : ExchangeText::Secrets::Masked;
+    Text_LogRequest->setPlainText(ExchangeText::requestText(*row, secrets));
+    Text_LogAnswerHead->setPlainText(ExchangeText::answerHeadText(*row, secrets));
+    const QString body = ExchangeText::answerBodyText(*row, secrets);
     Text_LogAnswer->setPlainText(body);
     Tree_LogJson->clear();
     const auto json = row->answer.complete() ? JsonOutline::parse(body) : std::nullopt;

@@ -7,6 +7,7 @@
 #include "http/ExchangeLog.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -38,6 +39,7 @@ public:
     QPushButton* Cmd_CopyCurl;
     QPushButton* Cmd_CopyCurlSecrets;
     QPushButton* Cmd_ClearLog;
+    QCheckBox* Check_LogSecrets;  // off: the panes mask the secrets
     QLabel* Label_LogLimits;
 
     RequestLogModel* model() const { return m_model; }

@@ -14,10 +14,24 @@ QString hexStart(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.left(32).toHex(' ').toUpper());
 }
 
-QString headLines(const QList<QByteArray>& head) {
+// The masks, or nothing when the user asked to see the secrets.
+struct Mask {
+    bool reveal = false;
+    QByteArray header(const QByteArray& line) const {
+        return reveal ? line : SecretMask::headerLine(line);
+    }
+    QByteArray form(const QByteArray& bytes) const {
+        return reveal ? bytes : SecretMask::formBody(bytes);
+    }
+    QByteArray json(const QByteArray& bytes) const {
+        return reveal ? bytes : SecretMask::jsonText(bytes);
+    }
+    QString url(const QString& url) const { return reveal ? url : SecretMask::url(url); }
+};
+
+QString headLines(const QList<QByteArray>& head, const Mask& mask) {
     QString out;
-    for (const QByteArray& line : head)
-        out += QString::fromUtf8(SecretMask::headerLine(line)) + u'\n';
+    for (const QByteArray& line : head) out += QString::fromUtf8(mask.header(line)) + u'\n';
     return out;
 }
 
@@ -33,11 +47,7 @@ QString keptNote(const KeptBytes& kept) {
         .arg(kept.head.size());
 }
 
-QString maskedForm(const QByteArray& bytes) {
-    return QString::fromUtf8(SecretMask::formBody(bytes));
-}
-
-QString partText(int index, const LoggedPart& part) {
+QString partText(int index, const LoggedPart& part, const Mask& mask) {
     QString line = QStringLiteral("  %1. name=\"%2\"").arg(index).arg(part.name);
     if (part.hasFileName || !part.sourceFile.isEmpty()) {
         line += QStringLiteral("  文件 \"%1\"").arg(part.fileName);
@@ -47,7 +57,7 @@ QString partText(int index, const LoggedPart& part) {
         line += QStringLiteral("\n     开头：%1").arg(hexStart(part.start));
     } else {
         const QString value =
-            SecretMask::isSecretName(part.name) ? QStringLiteral("***") : part.text;
+            !mask.reveal && SecretMask::isSecretName(part.name) ? QStringLiteral("***") : part.text;
         line += QStringLiteral("  文本 %1：%2").arg(sizeText(part.size), value);
     }
     return line + u'\n';
@@ -55,7 +65,9 @@ QString partText(int index, const LoggedPart& part) {
 
 }  // namespace
 
-QString address(const ExchangeRecord& record) { return SecretMask::url(record.url); }
+QString address(const ExchangeRecord& record, Secrets secrets) {
+    return Mask{secrets == Secrets::Revealed}.url(record.url);
+}
 
 QString statusCell(const ExchangeRecord& record) {
     if (record.kind == ExchangeRecord::Kind::CodeCapture) return record.note;
@@ -71,16 +83,18 @@ QString sizeText(qint64 bytes) {
     return QStringLiteral("%1 GiB").arg(bytes / (1024.0 * 1024 * 1024), 0, 'f', 2);
 }
 
-QString requestText(const ExchangeRecord& record) {
+QString requestText(const ExchangeRecord& record, Secrets secrets) {
+    const Mask mask{secrets == Secrets::Revealed};
     if (record.kind == ExchangeRecord::Kind::CodeCapture)
         return QStringLiteral("登录浏览器打开了这个地址，程序从中取授权码：\n%1\n%2\n")
-            .arg(address(record), record.note);
+            .arg(address(record, secrets), record.note);
     QString out;
     if (record.requestHeads.isEmpty())
-        out += QStringLiteral("%1 %2\n（没有发出请求头）\n").arg(record.method, address(record));
+        out += QStringLiteral("%1 %2\n（没有发出请求头）\n")
+                   .arg(record.method, address(record, secrets));
     for (qsizetype i = 0; i < record.requestHeads.size(); ++i) {
         if (i > 0) out += QStringLiteral("\n—— 跟随重定向 ——\n");
-        out += headLines(record.requestHeads[i]);
+        out += headLines(record.requestHeads[i], mask);
     }
     if (record.body.isEmpty()) return out;
 
@@ -90,7 +104,7 @@ QString requestText(const ExchangeRecord& record) {
                    .arg(record.parts.size())
                    .arg(record.partsComplete ? QString() : QStringLiteral("（结构不完整）"));
         for (qsizetype i = 0; i < record.parts.size(); ++i)
-            out += partText(int(i + 1), record.parts[i]);
+            out += partText(int(i + 1), record.parts[i], mask);
         return out;
     }
     QByteArray memory;
@@ -109,11 +123,11 @@ QString requestText(const ExchangeRecord& record) {
                                                            Qt::CaseInsensitive);
     if (form && whole) {
         out += QStringLiteral("，表单字段：\n");
-        for (const auto& field : BodyDescription::formFields(SecretMask::formBody(memory)))
+        for (const auto& field : BodyDescription::formFields(mask.form(memory)))
             out += QStringLiteral("  %1 = %2\n").arg(field.name, field.value);
-        out += QStringLiteral("原始字节：\n") + maskedForm(memory) + u'\n';
+        out += QStringLiteral("原始字节：\n") + QString::fromUtf8(mask.form(memory)) + u'\n';
     } else if (looksLikeText(memory)) {
-        out += QStringLiteral("：\n") + maskedForm(memory) +
+        out += QStringLiteral("：\n") + QString::fromUtf8(mask.form(memory)) +
                (whole ? QString() : keptNote(record.body[0].bytes)) + u'\n';
     } else {
         out += QStringLiteral("，二进制，开头：%1\n").arg(hexStart(memory));
@@ -121,13 +135,14 @@ QString requestText(const ExchangeRecord& record) {
     return out;
 }
 
-QString answerHeadText(const ExchangeRecord& record) {
+QString answerHeadText(const ExchangeRecord& record, Secrets secrets) {
+    const Mask mask{secrets == Secrets::Revealed};
     if (record.kind == ExchangeRecord::Kind::CodeCapture) return {};
     if (!record.failure.isEmpty()) return QStringLiteral("没有回答：%1\n").arg(record.failure);
     QString out;
     for (qsizetype i = 0; i < record.answerHeads.size(); ++i) {
         if (i > 0) out += u'\n';
-        out += headLines(record.answerHeads[i]);
+        out += headLines(record.answerHeads[i], mask);
     }
     out += QStringLiteral("\n回答体 %1，用时 %2 ms\n")
                .arg(sizeText(record.answer.size))
@@ -135,11 +150,12 @@ QString answerHeadText(const ExchangeRecord& record) {
     return out;
 }
 
-QString answerBodyText(const ExchangeRecord& record) {
+QString answerBodyText(const ExchangeRecord& record, Secrets secrets) {
+    const Mask mask{secrets == Secrets::Revealed};
     const KeptBytes& kept = record.answer;
     const auto decode = [&](const QByteArray& bytes) {
         return QString::fromUtf8(
-            SecretMask::jsonText(DecodeResponseText(bytes, record.answerContentType).toUtf8()));
+            mask.json(DecodeResponseText(bytes, record.answerContentType).toUtf8()));
     };
     if (kept.complete()) return decode(kept.head);
     return decode(kept.head) + keptNote(kept) + decode(kept.tail);

@@ -201,6 +201,13 @@ private slots:
         QVERIFY(!panel->Text_LogAnswer->toPlainText().contains(token));
         QVERIFY(panel->Text_LogAnswer->toPlainText().contains(
             QStringLiteral("\"access_token\":\"***\"")));
+        // Shown only when asked, and masked again when the box is cleared.
+        panel->Check_LogSecrets->setChecked(true);
+        QVERIFY(panel->Text_LogAnswer->toPlainText().contains(token));
+        QVERIFY(panel->Text_LogRequest->toPlainText().contains(q(platform.config.appSecret)));
+        panel->Check_LogSecrets->setChecked(false);
+        QVERIFY(!panel->Text_LogAnswer->toPlainText().contains(token));
+        QVERIFY(!panel->Text_LogRequest->toPlainText().contains(q(platform.config.appSecret)));
 
         // Again with the code just used: the platform refuses and the token is gone.
         press(form->authTab->Cmd_GetAccess_token);
