@@ -261,7 +261,10 @@ private slots:
         PublishTab* pub = form->publishTab;
         pub->Check_pic->setChecked(false);
         pub->Text_C->setPlainText(QStringLiteral("日志里的 a&b 1+1"));
-        QTest::keyClick(form, Qt::Key_Enter, Qt::ControlModifier);
+        // From the status box itself: the key publishes and types no line break.
+        pub->Text_C->setFocus();
+        QTest::keyClick(pub->Text_C, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+        QCOMPARE(pub->Text_C->toPlainText(), QStringLiteral("日志里的 a&b 1+1"));
         auto formRow = last();
         QCOMPARE(formRow->action, QStringLiteral("发布"));
         QCOMPARE(formRow->method, QStringLiteral("POST"));

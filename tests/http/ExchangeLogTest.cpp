@@ -3,10 +3,12 @@
 // action that caused them, and the bounds.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "LoopbackServer.h"
 #include "http/ExchangeLog.h"
+#include "http/ExchangeTap.h"
 #include "http/HttpRequest.h"
 
 namespace {
@@ -170,6 +172,58 @@ TEST(ExchangeLogTest, AWholeBodyWithinTheLimitIsSharedNotCopied) {
     const KeptBytes kept = KeptBytes::keep(body, 1000);
     EXPECT_TRUE(kept.complete());
     EXPECT_EQ(kept.head.constData(), body.constData());
+}
+
+// The way an upload sends a picture: headers in memory, the file as a whole-file piece.
+TEST(ExchangeLogTest, APieceBodyIsLoggedByItsPiecesAndTheFileIsNotRead) {
+    LoopbackServer server;
+    InstalledLog installed({10, 1024});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.png");
+    const qint64 fileSize = 1ll << 30;  // sparse: only its first bytes are ever read
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\n");
+        ASSERT_TRUE(file.resize(fileSize));
+    }
+    const QByteArray head =
+        "--zz\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"big.png\"\r\n"
+        "Content-Type: image/png\r\n\r\n";
+    const QByteArray close = "\r\n--zz--\r\n";
+    RequestBody body;
+    body.pieces = {BodyPiece{head, {}, 0}, BodyPiece{{}, path, fileSize}, BodyPiece{close, {}, 0}};
+
+    const QByteArray answer;
+    CURL* easy = curl_easy_init();
+    ASSERT_NE(easy, nullptr);
+    const std::string url = server.url("/up");
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    {
+        ExchangeTap tap(
+            easy, "POST", q(url),
+            {{QStringLiteral("Content-Type"), QStringLiteral("multipart/form-data; boundary=zz")}},
+            nullptr, answer);
+        tap.sending(body);
+        tap.ran(curl_easy_perform(easy), "");
+    }
+    curl_easy_cleanup(easy);
+
+    const auto rows = installed.log.rows();
+    ASSERT_EQ(rows.size(), 1);
+    const ExchangeRecord& r = *rows[0];
+    EXPECT_EQ(r.bodySize, head.size() + fileSize + close.size());
+    ASSERT_EQ(r.body.size(), 3);
+    EXPECT_TRUE(r.body[1].isFile());
+    EXPECT_EQ(r.body[1].fileSize, fileSize);
+    EXPECT_EQ(r.body[1].fileStart.left(8), QByteArray("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(r.body[1].fileStart.size(), 64);
+    EXPECT_TRUE(r.bodyComplete());
+    EXPECT_TRUE(r.partsComplete);
+    ASSERT_EQ(r.parts.size(), 1);
+    EXPECT_EQ(r.parts[0].sourceFile, path);
+    EXPECT_EQ(r.parts[0].size, fileSize);
+    EXPECT_EQ(r.parts[0].contentType, "image/png");
 }
 
 }  // namespace
