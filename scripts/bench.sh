@@ -69,7 +69,7 @@ run codec bench_codec "$bin/bench_codec" --benchmark_enable_random_interleaving=
 run startup bench_startup xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/bench_startup" --runs=9
 
 # ---- request log (reqlog): upload and 100 MB answer, log on against off ----
-run reqlog_upload bench_reqlog_upload "$bin/bench_reqlog_upload" --size-mb=256 --reps=9
+run reqlog_upload bench_reqlog_upload "$bin/bench_reqlog_upload" --size-mb=256 --reps=15
 run reqlog_answer bench_reqlog_answer xvfb-run -a -s "-screen 0 1920x1080x24" \
     "$bin/bench_reqlog_answer" --size-mb=100 --reps=3
 # ---- end of request log ----
