@@ -238,7 +238,8 @@ void ApiTab::Cmd_Test_Click() {
                             MessageSink::Icon::Warning);
         return;
     }
-    m_history.add({QDateTime::currentDateTime(), m_selectedLine, sApiMethod, rows});
+    m_history.add({QDateTime::currentDateTime(), m_selectedLine,
+                   QStringLiteral("%1（%2）").arg(sApiPath, sApiMethod), rows});
     emit testCallRecorded();
     RequestGuard::run(m_ctx.messages, [&] {
         const ExchangeAction action(QStringLiteral("测试结果"));

@@ -13,7 +13,7 @@ public:
     struct Entry {
         QDateTime at;
         QString catalogueLine;  // the list's line the call was made from
-        QString method;         // as the frame's caption names it
+        QString method;         // the method's path and how it is submitted
         TestCall::ParameterRows rows;
     };
 
