@@ -26,6 +26,7 @@
 #include "explorer/ParameterNames.h"
 #include "explorer/TestCall.h"
 #include "explorer/TestCallDictionary.h"
+#include "http/ExchangeLog.h"
 #include "settings/FileFunctions.h"
 #include "text/Module_utf8.h"
 
@@ -192,6 +193,7 @@ void ApiTab::List_API_Click() {
         m_ctx.messages.show(error.message(), MessageSink::Icon::Warning);
         return;
     }
+    m_selectedLine = List_API->item(row)->text();
     sApiPath = selected.path;
     sApiParam = selected.param;
     sApiMethod = selected.method;
@@ -205,6 +207,7 @@ void ApiTab::showDocumentation() {
     KeepingMessages messages(m_ctx.messages);
     QString html;
     const bool shown = RequestGuard::run(messages, [&] {
+        const ExchangeAction action(QStringLiteral("接口说明"));
         html = DocumentationCutout::viewHtml(m_ctx.quillo.httpGet(sApiDocUrl, nullptr, false));
     });
     // The box has told why; the view keeps saying it until the next selection.
@@ -230,16 +233,41 @@ void ApiTab::Cmd_Test_Click() {
     const TestCall::SubmitKind kind = TestCall::submitKindOf(sApiMethod);
     if (kind == TestCall::SubmitKind::None) return;
     ParamDict dict;
+    const TestCall::ParameterRows rows = ParameterPanel::rows(label_ParamName, Text_ParamValue);
     try {
-        dict =
-            TestCall::buildDictionary(kind, ParameterPanel::rows(label_ParamName, Text_ParamValue));
+        dict = TestCall::buildDictionary(kind, rows);
     } catch (const DuplicateParameterError& error) {
         m_ctx.messages.show(error.message() + QStringLiteral("，请求没有发送。"),
                             MessageSink::Icon::Warning);
         return;
     }
+    m_history.add({QDateTime::currentDateTime(), m_selectedLine,
+                   QStringLiteral("%1（%2）").arg(sApiPath, sApiMethod), rows});
+    emit testCallRecorded();
     RequestGuard::run(m_ctx.messages, [&] {
+        const ExchangeAction action(QStringLiteral("测试结果"));
         Text_Test->setPlainText(
             TestCall::run(m_ctx.quillo, kind, TestCall::requestPath(sApiPath), dict));
     });
+}
+
+bool ApiTab::restoreTestCall(const TestCallHistory::Entry& entry) {
+    int found = -1;
+    for (int i = 0; i < List_API->count() && found < 0; ++i)
+        if (List_API->item(i)->text() == entry.catalogueLine) found = i;
+    if (found < 0) {
+        m_ctx.messages.show(
+            QStringLiteral("API接口列表中没有这个接口：%1。请先载入API接口。").arg(entry.method),
+            MessageSink::Icon::Information);
+        return false;
+    }
+    // Selecting the line builds a fresh, empty panel (also when it is selected already).
+    if (selectedRow() == found)
+        List_API_Click();
+    else
+        List_API->setCurrentRow(found);
+    for (qsizetype i = 0; i < entry.rows.size() && i < Text_ParamValue.size(); ++i)
+        if (label_ParamName[i]->text() == entry.rows[i].first)
+            Text_ParamValue[i]->setText(entry.rows[i].second);
+    return true;
 }

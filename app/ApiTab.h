@@ -7,6 +7,7 @@
 #include "app/LongLineEdit.h"
 #include "app/ResultBox.h"
 #include "app/TabContext.h"
+#include "explorer/TestCallHistory.h"
 
 class BrowserControl;
 class QGroupBox;
@@ -73,6 +74,15 @@ public:
     QString docSiteRoot() const { return m_docSiteRoot; }
     void setDocSiteRoot(const QString& root) { m_docSiteRoot = root; }
 
+    // Every test call of this window, newest first.
+    const TestCallHistory& history() const { return m_history; }
+    // Selects the call's catalogue line again and puts its values back into
+    // the boxes; false (and a message) when the line is not in the list.
+    bool restoreTestCall(const TestCallHistory::Entry& entry);
+
+signals:
+    void testCallRecorded();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -85,6 +95,8 @@ private:
 
     TabContext& m_ctx;
     QString m_docSiteRoot;
+    QString m_selectedLine;  // the catalogue line of the last selection
+    TestCallHistory m_history;
     // selectedRow() when the last mouse press reached the list.
     int m_selectedAtPress = -1;
 };

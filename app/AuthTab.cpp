@@ -12,6 +12,7 @@
 #include "app/RequestGuard.h"
 #include "client/CodeCapture.h"
 #include "client/clsQuillo.h"
+#include "http/ExchangeLog.h"
 
 using Controls::makeControl;
 
@@ -76,23 +77,38 @@ void AuthTab::Web2_DocumentComplete() {
     Text_Location->setText(Web2->currentAddress());
     const QString address = Text_Location->text();
     clsQuillo& quillo = m_ctx.quillo;
+    const QString before = quillo.c_code;
     RequestGuard::run(m_ctx.messages,
                       [&] { quillo.c_code = CodeCapture::codeAfterPage(address, quillo.c_code); });
+    // The request log shows where a code came from (or where a stale one was dropped).
+    if (quillo.c_code != before) {
+        const ExchangeAction action(QStringLiteral("登录"));
+        Exchange::noteCodeCapture(address, quillo.c_code.isEmpty()
+                                               ? QStringLiteral("授权码已清除")
+                                               : QStringLiteral("已取得授权码"));
+    }
 }
 
 void AuthTab::Cmd_GetAccess_token_Click() {
-    requestToken(&clsQuillo::Get_oauth_token, QStringLiteral("授权成功！"));
+    requestToken(&clsQuillo::Get_oauth_token, QStringLiteral("授权"), QStringLiteral("授权成功！"));
 }
 
 void AuthTab::Cmd_RefreshToken_Click() {
-    requestToken(&clsQuillo::Get_refresh_token, QStringLiteral("刷新授权成功！"));
+    requestToken(&clsQuillo::Get_refresh_token, QStringLiteral("刷新授权"),
+                 QStringLiteral("刷新授权成功！"));
 }
 
-void AuthTab::requestToken(QString (clsQuillo::*request)(), const QString& success) {
+void AuthTab::requestToken(QString (clsQuillo::*request)(), const QString& action,
+                           const QString& success) {
     clsQuillo& quillo = m_ctx.quillo;
     // Without an answer the fields still hold an earlier token: that is no success.
-    const bool answered =
-        RequestGuard::run(m_ctx.messages, [&] { Text_Log->setPlainText((quillo.*request)()); });
+    QString answer;
+    const bool answered = RequestGuard::run(m_ctx.messages, [&] {
+        const ExchangeAction scope(action);
+        answer = (quillo.*request)();
+        Text_Log->setPlainText(answer);
+    });
+    if (answered) emit tokenAnswered(answer);
     if (answered && !quillo.c_access_Token.isEmpty())
         m_ctx.messages.show(success, MessageSink::Icon::Information);
 }

@@ -47,11 +47,16 @@ public:
     void Cmd_GetAccess_token_Click();
     void Cmd_RefreshToken_Click();
 
+signals:
+    // A token request got an answer (the token fields now hold what it said).
+    void tokenAnswered(const QString& answer);
+
 private:
     void createControls();
     void connectHandlers();
     // A token request: the answer into the log, success shown only when a token came back.
-    void requestToken(QString (clsQuillo::*request)(), const QString& success);
+    void requestToken(QString (clsQuillo::*request)(), const QString& action,
+                      const QString& success);
 
     TabContext& m_ctx;
 };

@@ -1,6 +1,9 @@
 #include "app/Form_Quillo.h"
 
+#include <QDateTime>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -14,7 +17,14 @@
 #include "app/FileChooser.h"
 #include "app/MessageSink.h"
 #include "app/PublishTab.h"
+#include "app/RequestLogDock.h"
+#include "app/RequestLogPanel.h"
+#include "app/TestHistoryPanel.h"
+#include "app/TokenStatusLine.h"
+#include "app/WindowKeys.h"
+#include "client/TokenState.h"
 #include "client/clsQuillo.h"
+#include "http/ExchangeLog.h"
 #include "settings/FileFunctions.h"
 #include "settings/Module_ini.h"
 
@@ -23,7 +33,7 @@ QString Form_Quillo::title() { return QStringLiteral("Quillo 开放平台测试�
 Form_Quillo::Form_Quillo() : Form_Quillo(Options{}) {}
 
 Form_Quillo::Form_Quillo(const Options& options)
-    : QWidget(nullptr),
+    : QMainWindow(nullptr),
       // No storage name: cookies and cache of the login pages stay in memory.
       m_profile(std::make_unique<QWebEngineProfile>()),
       m_quillo(std::make_unique<clsQuillo>()) {
@@ -49,14 +59,20 @@ Form_Quillo::Form_Quillo(const Options& options)
 
     m_monitor = std::make_unique<BusyTransferMonitor>(this);
     Transfer::setMonitor(m_monitor.get());
+    m_log = std::make_unique<ExchangeLog>();
+    Exchange::setLog(m_log.get());
 
     createControls();
+    createLogAndKeys();
     Form_Load();
+    tokenLine->show(TokenState::fromClient(*m_quillo));
 }
 
 Form_Quillo::~Form_Quillo() {
     Module_ini::SetNoticeHandler(nullptr);
     if (Transfer::monitor() == m_monitor.get()) Transfer::setMonitor(nullptr);
+    if (Exchange::log() == m_log.get()) Exchange::setLog(nullptr);
+    delete logDock;  // its model follows the log, which goes first
     // The views' pages must go before the profile they use.
     delete SSTab1;
 }
@@ -68,8 +84,20 @@ void Form_Quillo::createControls() {
         "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
         " left: 8px; padding: 0px 2px; }"));
-    Controls::place(this, {0, 0, 16200, 10710});
-    SSTab1 = new QTabWidget(this);
+    Form_Area = new QScrollArea(this);
+    Form_Area->setObjectName(QStringLiteral("Form_Area"));
+    Form_Area->setFrameShape(QFrame::NoFrame);
+    Form_Area->setWidgetResizable(false);  // the page keeps its designed size
+    Form_Area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Form_Page = new QWidget;
+    Form_Page->setObjectName(QStringLiteral("Form_Page"));
+    Controls::place(Form_Page, {0, 0, 16200, 10710});
+    Form_Area->setWidget(Form_Page);
+    setCentralWidget(Form_Area);
+    // The designed size, and no position: the window manager places it.
+    resize(Form_Page->size());
+
+    SSTab1 = new QTabWidget(Form_Page);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     Controls::place(SSTab1, {120, 120, 15375, 10095});
     publishTab = new PublishTab(*m_ctx, SSTab1);
@@ -81,9 +109,23 @@ void Form_Quillo::createControls() {
     SSTab1->setCurrentIndex(2);
 }
 
-void Form_Quillo::Form_Load() {
-    setWindowState(windowState() | Qt::WindowMaximized);
+void Form_Quillo::createLogAndKeys() {
+    logDock = new RequestLogDock(*m_log, apiTab->history(), this, Form_Page->width());
+    tokenLine = new TokenStatusLine(statusBar());
+    statusBar()->addWidget(tokenLine, 1);
+    connect(authTab, &AuthTab::tokenAnswered, this, [this](const QString& answer) {
+        tokenLine->show(TokenState::afterAnswer(*m_quillo, answer, QDateTime::currentDateTime()));
+    });
+    connect(apiTab, &ApiTab::testCallRecorded, logDock->historyPanel, &TestHistoryPanel::refresh);
+    connect(logDock->historyPanel, &TestHistoryPanel::restoreRequested, this,
+            [this](const TestCallHistory::Entry& entry) {
+                SSTab1->setCurrentWidget(apiTab);
+                apiTab->restoreTestCall(entry);
+            });
+    WindowKeys::install(*this, logDock);
+}
 
+void Form_Quillo::Form_Load() {
     Module_ini::SetSettingsPath(m_ctx->programFolder + QStringLiteral("/setting.ini"));
     // A write that made the settings file private tells the user, once the window is up.
     Module_ini::SetNoticeHandler([this](const QString& text) {
@@ -93,6 +135,10 @@ void Form_Quillo::Form_Load() {
 
     publishTab->Web->navigate(QStringLiteral("about:blank"));
     apiTab->Web3->navigate(QStringLiteral("about:blank"));
+    // Only now: setting the state makes the native window, and the views'
+    // first navigation adds GL surfaces that make it anew, which drops a
+    // maximized state given to the first one before the window manager sees it.
+    setWindowState(windowState() | Qt::WindowMaximized);
 
     // Read in this order: on a first run it is the order of the new file's lines.
     const auto read = [](const char* key) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QMainWindow>
 #include <QString>
-#include <QWidget>
 #include <memory>
 
 #include "app/TabContext.h"
@@ -9,17 +9,23 @@
 class ApiTab;
 class AuthTab;
 class BusyTransferMonitor;
+class ExchangeLog;
 class ExternalBrowser;
 class FileChooser;
 class MessageSink;
 class PublishTab;
+class QScrollArea;
 class QTabWidget;
 class QWebEngineProfile;
+class RequestLogDock;
+class TokenStatusLine;
 class clsQuillo;
 
 // The program's one window: three tabs, one class each, around the one
 // platform client. Start-up runs in the constructor, before the first show.
-class Form_Quillo : public QWidget {
+// The controls sit at their designed places on a page of the designed size;
+// the page scrolls when the screen is smaller than the window.
+class Form_Quillo : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -39,13 +45,20 @@ public:
     clsQuillo& quillo() { return *m_quillo; }
     const TabContext& context() const { return *m_ctx; }
 
+    QScrollArea* Form_Area;  // the central widget
+    QWidget* Form_Page;      // the designed-size page inside it
     QTabWidget* SSTab1;
     PublishTab* publishTab;
     AuthTab* authTab;
     ApiTab* apiTab;
+    RequestLogDock* logDock;     // the request log and the test-call history
+    TokenStatusLine* tokenLine;  // in the status bar
+
+    ExchangeLog& exchangeLog() { return *m_log; }
 
 private:
     void createControls();
+    void createLogAndKeys();
     void Form_Load();
 
     // Declared before the controls' pointers: these outlive every tab.
@@ -56,4 +69,5 @@ private:
     std::unique_ptr<clsQuillo> m_quillo;
     std::unique_ptr<TabContext> m_ctx;
     std::unique_ptr<BusyTransferMonitor> m_monitor;
+    std::unique_ptr<ExchangeLog> m_log;  // every exchange of this window, in memory only
 };

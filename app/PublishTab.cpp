@@ -13,6 +13,7 @@
 #include "app/LimitedPlainTextEdit.h"
 #include "app/MessageSink.h"
 #include "app/RequestGuard.h"
+#include "http/ExchangeLog.h"
 #include "publish/PictureCheck.h"
 #include "publish/PictureDialog.h"
 #include "publish/PictureFileError.h"
@@ -100,6 +101,7 @@ void PublishTab::Cmd_Publish_Click() {
         }
     }
     RequestGuard::run(m_ctx.messages, [&] {
+        const ExchangeAction action(QStringLiteral("发布"));
         Text_R->setPlainText(Publish::publish(m_ctx.quillo, withPicture, Text_PicType->text(),
                                               picLocation, Text_C->toPlainText()));
     });

@@ -4,7 +4,7 @@
 Reads from the results folder: the Google Benchmark JSON files (text.json,
 http.json, codec.json, dictionary.json, postcontent.json, ...) and the RESULT
 lines ("RESULT <name> <ours> <reference>") of the logs (upload.log,
-startup.log, bigtext.log, ...). Each benchmark has its own block below that adds its rows.
+startup.log, bigtext.log, reqlog_upload.log, reqlog_answer.log, ...). Each benchmark has its own block below that adds its rows.
 A row is either a ratio (ours divided by its reference, both measured in this
 run; lower is better; add, add_timed) or a limit on our own figure, shown
 beside the reference's figure of the same run (add_limit). A row whose figures
@@ -227,6 +227,19 @@ for tag, label in (("1k", "1,000"), ("10k", "10,000")):
         *sandbox_timeline.get(f"sandbox_timeline_read_us_{tag}", (None, None)), 1.20,
         lambda us: f"{us:.2f} us")
 # --- end of the sandbox block ---
+
+# ---- request log (reqlog): each figure with the log on against the same run with it off ----
+reqlog_upload = load_results("reqlog_upload.log")
+add("Request log on vs off: Postpic 256 MiB wall",
+    *reqlog_upload.get("reqlog_upload_wall_s_256MiB", (None, None)), 1.10, lambda s: f"{s:.3f} s")
+add("Request log on vs off: Postpic 256 MiB peak RSS",
+    *reqlog_upload.get("reqlog_upload_peak_rss_mib_256MiB", (None, None)), 1.02,
+    lambda m: f"{m:.1f} MiB")
+reqlog_answer = load_results("reqlog_answer.log")
+add("Request log on vs off: 100 MB answer, last byte to repaint",
+    *reqlog_answer.get("reqlog_answer_100MB_repaint_s", (None, None)), 1.10,
+    lambda s: f"{s:.3f} s")
+# ---- end of request log ----
 
 # Printing: one table, then how many rows met their goal.
 header = ("measure", "ours", "reference", "ratio", "goal", "result")

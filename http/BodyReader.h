@@ -21,6 +21,7 @@ public:
     BodyReader& operator=(const BodyReader&) = delete;
 
     qint64 size() const { return m_size; }
+    const RequestBody& body() const { return m_body; }
 
     // Up to max bytes of the body from the current position; 0 at the end,
     // -1 when a file failed (see failure()).

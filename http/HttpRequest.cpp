@@ -8,6 +8,7 @@
 #include "http/BodyReader.h"
 #include "http/CurlGlobal.h"
 #include "http/EasyHandlePool.h"
+#include "http/ExchangeTap.h"
 #include "http/ResponseText.h"
 #include "http/UrlForWire.h"
 
@@ -252,6 +253,8 @@ void HttpRequest::Impl::perform(const QByteArray* payload, BodyReader* reader) {
         if (!hasContentType) headerList.append("Content-Type:");
     }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.list);
+    ExchangeTap tap(h, method, url, headers, payload, body);  // the request log's row
+    if (reader) tap.sending(reader->body());
 
     bool performed = false;
     CURLcode rc = CURLE_OK;
@@ -263,6 +266,7 @@ void HttpRequest::Impl::perform(const QByteArray* payload, BodyReader* reader) {
         monitor->run(run, progress, hostOf(wireUrl));
     else
         run();
+    tap.ran(rc, errorBuffer);
 
     // A file that failed while the body went out is what the caller must hear of.
     if (reader && reader->failure()) throw *reader->failure();

@@ -83,5 +83,11 @@ run sandbox_timeline bench_sandbox_timeline "$bin/bench_sandbox_timeline" --reps
 run bigtext bench_bigtext xvfb-run -a -s "-screen 0 1920x1080x24" "$bin/bench_bigtext" --timeout=20
 # ---- end of bench/bigtext ----
 
+# ---- request log (reqlog): upload and 100 MB answer, log on against off ----
+run reqlog_upload bench_reqlog_upload "$bin/bench_reqlog_upload" --size-mb=256 --reps=15
+run reqlog_answer bench_reqlog_answer xvfb-run -a -s "-screen 0 1920x1080x24" \
+    "$bin/bench_reqlog_answer" --size-mb=100 --reps=3
+# ---- end of request log ----
+
 echo >&2
 python3 "$root/bench/report.py" "$out"

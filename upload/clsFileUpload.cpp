@@ -1,5 +1,6 @@
 #include "upload/clsFileUpload.h"
 
+#include "http/ExchangeLog.h"
 #include "http/HttpRequest.h"
 #include "params/ParamDict.h"
 #include "text/Module_utf8.h"
@@ -152,6 +153,7 @@ void clsFileUpload::PostMultipart(const QString& destUrl, const RequestBody& bod
 
 bool clsFileUpload::SaveRemoteFile2Bin(const QString& RemoteFileUrl, QByteArray& RemoteFileCon) {
     try {
+        const ExchangeAction action(QStringLiteral("下载图片"));
         HttpRequest request;
         request.open(QStringLiteral("GET"), RemoteFileUrl);
         request.send();

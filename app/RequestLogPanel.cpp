@@ -1,0 +1,245 @@
+#include "app/RequestLogPanel.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/RequestLogModel.h"
+#include "http/ExchangeText.h"
+#include "http/SecretMask.h"
+#include "text/JsonOutline.h"
+
+namespace {
+
+enum AnswerView { Raw, Formatted, Tree };
+
+QPlainTextEdit* readOnlyBox(const char* name, QWidget* parent) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    return box;
+}
+
+QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+void addTreeItems(QTreeWidgetItem* parent, const JsonOutline::Node& node) {
+    for (qsizetype i = 0; i < node.children.size(); ++i) {
+        const JsonOutline::Node& child = node.children[i];
+        const QString key = child.key.isEmpty() ? QStringLiteral("[%1]").arg(i) : child.key;
+        QString value = child.scalar;
+        if (child.type == JsonOutline::Node::Type::Object)
+            value = QStringLiteral("{%1}").arg(child.children.size());
+        else if (child.type == JsonOutline::Node::Type::Array)
+            value = QStringLiteral("[%1]").arg(child.children.size());
+        auto* item = new QTreeWidgetItem(parent, {key, value});
+        addTreeItems(item, child);
+    }
+}
+
+}  // namespace
+
+RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
+    : QWidget(parent), m_log(log), m_model(new RequestLogModel(log, this)) {
+    Grid_Log = new QTableView(this);
+    Grid_Log->setObjectName(QStringLiteral("Grid_Log"));
+    Grid_Log->setModel(m_model);
+    Grid_Log->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid_Log->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid_Log->setWordWrap(false);
+    Grid_Log->verticalHeader()->hide();
+    Grid_Log->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    Grid_Log->horizontalHeader()->setStretchLastSection(false);
+    Grid_Log->horizontalHeader()->setSectionResizeMode(RequestLogModel::Address,
+                                                       QHeaderView::Stretch);
+    const int digit = fontMetrics().horizontalAdvance(u'0');
+    Grid_Log->setColumnWidth(RequestLogModel::Time, digit * 13);
+    Grid_Log->setColumnWidth(RequestLogModel::Action, digit * 10);
+    Grid_Log->setColumnWidth(RequestLogModel::Method, digit * 6);
+    Grid_Log->setColumnWidth(RequestLogModel::Status, digit * 9);
+    Grid_Log->setColumnWidth(RequestLogModel::Duration, digit * 8);
+    Grid_Log->setColumnWidth(RequestLogModel::Sent, digit * 9);
+    Grid_Log->setColumnWidth(RequestLogModel::Received, digit * 9);
+
+    Text_LogRequest = readOnlyBox("Text_LogRequest", this);
+    Text_LogAnswerHead = readOnlyBox("Text_LogAnswerHead", this);
+    Text_LogAnswer = readOnlyBox("Text_LogAnswer", this);
+    Text_LogJson = readOnlyBox("Text_LogJson", this);
+    Tree_LogJson = new QTreeWidget(this);
+    Tree_LogJson->setObjectName(QStringLiteral("Tree_LogJson"));
+    Tree_LogJson->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("值")});
+    Tree_LogJson->setColumnWidth(0, digit * 24);
+    Stack_LogAnswer = new QStackedWidget(this);
+    Stack_LogAnswer->setObjectName(QStringLiteral("Stack_LogAnswer"));
+    Stack_LogAnswer->addWidget(Text_LogAnswer);
+    Stack_LogAnswer->addWidget(Text_LogJson);
+    Stack_LogAnswer->addWidget(Tree_LogJson);
+
+    Opt_Raw = button("Opt_Raw", QStringLiteral("原文"), this);
+    Opt_Formatted = button("Opt_Formatted", QStringLiteral("格式化"), this);
+    Opt_Tree = button("Opt_Tree", QStringLiteral("树形"), this);
+    m_views = new QButtonGroup(this);
+    for (auto [b, id] : {std::pair{Opt_Raw, Raw}, {Opt_Formatted, Formatted}, {Opt_Tree, Tree}}) {
+        b->setCheckable(true);
+        m_views->addButton(b, id);
+    }
+    Opt_Formatted->setChecked(true);
+    Opt_Raw->setToolTip(QStringLiteral("回答体的原始文本"));
+    Opt_Formatted->setToolTip(QStringLiteral("JSON 回答缩进显示，成员顺序和数字保持原样"));
+    Opt_Tree->setToolTip(QStringLiteral("JSON 回答的树形视图"));
+
+    Cmd_CopyCurl = button("Cmd_CopyCurl", QStringLiteral("复制为 curl"), this);
+    Cmd_CopyCurl->setToolTip(
+        QStringLiteral("复制一条发送相同字节的 curl 命令；令牌、密钥和授权码以 *** 代替"));
+    Cmd_CopyCurlSecrets = button("Cmd_CopyCurlSecrets", QStringLiteral("复制（含密钥）"), this);
+    Cmd_CopyCurlSecrets->setToolTip(
+        QStringLiteral("复制含真实令牌、密钥和授权码的 curl 命令，请勿外传"));
+    Cmd_ClearLog = button("Cmd_ClearLog", QStringLiteral("清空"), this);
+    Check_LogSecrets = new QCheckBox(QStringLiteral("显示密钥"), this);
+    Check_LogSecrets->setObjectName(QStringLiteral("Check_LogSecrets"));
+    Check_LogSecrets->setToolTip(
+        QStringLiteral("在上面的请求和回答中显示真实的令牌、密钥和授权码（表格中的地址仍隐去）"));
+
+    const ExchangeLog::Limits limits = log.limits();
+    m_limitsText = QStringLiteral("只在内存中，最多 %1 行；请求体、回答体超过 %2 时只保留首尾")
+                       .arg(limits.rowLimit)
+                       .arg(ExchangeText::sizeText(limits.bodyLimit));
+    Label_LogLimits = new QLabel(m_limitsText, this);
+    Label_LogLimits->setObjectName(QStringLiteral("Label_LogLimits"));
+    Label_LogLimits->setWordWrap(true);
+
+    auto* answerBar = new QHBoxLayout;
+    answerBar->addWidget(new QLabel(QStringLiteral("回答体："), this));
+    answerBar->addWidget(Opt_Raw);
+    answerBar->addWidget(Opt_Formatted);
+    answerBar->addWidget(Opt_Tree);
+    answerBar->addStretch();
+    auto* answerPane = new QWidget(this);
+    auto* answerLayout = new QVBoxLayout(answerPane);
+    answerLayout->setContentsMargins(0, 0, 0, 0);
+    answerLayout->addWidget(Text_LogAnswerHead, 2);
+    answerLayout->addLayout(answerBar);
+    answerLayout->addWidget(Stack_LogAnswer, 5);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(Grid_Log);
+    split->addWidget(Text_LogRequest);
+    split->addWidget(answerPane);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 3);
+    split->setStretchFactor(2, 5);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Cmd_CopyCurl);
+    buttons->addWidget(Cmd_CopyCurlSecrets);
+    buttons->addWidget(Check_LogSecrets);
+    buttons->addStretch();
+    buttons->addWidget(Cmd_ClearLog);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(split, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(Label_LogLimits);
+
+    connect(Grid_Log->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &RequestLogPanel::showSelected);
+    connect(m_views, &QButtonGroup::idClicked, this, &RequestLogPanel::showAnswerAs);
+    connect(Cmd_CopyCurl, &QPushButton::clicked, this,
+            [this] { copyCurl(CurlCommand::Secrets::Masked); });
+    connect(Cmd_CopyCurlSecrets, &QPushButton::clicked, this,
+            [this] { copyCurl(CurlCommand::Secrets::Revealed); });
+    connect(Cmd_ClearLog, &QPushButton::clicked, this, [this] { m_log.clear(); });
+    connect(Check_LogSecrets, &QCheckBox::toggled, this, &RequestLogPanel::showSelected);
+    connect(m_model, &RequestLogModel::rowsAppended, Grid_Log, &QTableView::scrollToBottom);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &RequestLogPanel::showSelected);
+    showSelected();
+}
+
+ExchangeLog::Row RequestLogPanel::selected() const {
+    return m_model->rowAt(Grid_Log->selectionModel()->currentIndex().row());
+}
+
+void RequestLogPanel::selectRow(int row) { Grid_Log->selectRow(row); }
+
+void RequestLogPanel::showSelected() {
+    const ExchangeLog::Row row = selected();
+    Cmd_CopyCurl->setEnabled(row != nullptr);
+    Cmd_CopyCurlSecrets->setEnabled(row != nullptr);
+    Label_LogLimits->setText(m_limitsText);
+    if (!row) {
+        Text_LogRequest->setPlainText(QStringLiteral("选择一行，查看请求和回答。"));
+        Text_LogAnswerHead->clear();
+        Text_LogAnswer->clear();
+        Text_LogJson->clear();
+        Tree_LogJson->clear();
+        return;
+    }
+    const auto secrets = Check_LogSecrets->isChecked() ? ExchangeText::Secrets::Revealed
+                                                       : ExchangeText::Secrets::Masked;
+    Text_LogRequest->setPlainText(ExchangeText::requestText(*row, secrets));
+    Text_LogAnswerHead->setPlainText(ExchangeText::answerHeadText(*row, secrets));
+    const QString body = ExchangeText::answerBodyText(*row, secrets);
+    Text_LogAnswer->setPlainText(body);
+    Tree_LogJson->clear();
+    const auto json = row->answer.complete() ? JsonOutline::parse(body) : std::nullopt;
+    const bool isJson = json.has_value() && json->type != JsonOutline::Node::Type::Scalar;
+    Opt_Formatted->setEnabled(isJson);
+    Opt_Tree->setEnabled(isJson);
+    if (isJson) {
+        Text_LogJson->setPlainText(JsonOutline::indented(*json));
+        addTreeItems(Tree_LogJson->invisibleRootItem(), *json);
+        Tree_LogJson->expandToDepth(1);
+    } else {
+        Text_LogJson->clear();
+    }
+    showAnswerAs(m_views->checkedId());
+}
+
+void RequestLogPanel::showAnswerAs(int view) {
+    // Without JSON only the raw text is there to show; the choice is kept for the next row.
+    Stack_LogAnswer->setCurrentIndex(Opt_Formatted->isEnabled() ? view : Raw);
+}
+
+bool RequestLogPanel::copyCurl(CurlCommand::Secrets secrets) {
+    const ExchangeLog::Row row = selected();
+    if (!row) return false;
+    const auto refuse = [&](const QString& why) {
+        Label_LogLimits->setText(QStringLiteral("无法复制：") + why);
+        return false;
+    };
+    if (const QString why = CurlCommand::whyNot(*row); !why.isEmpty()) return refuse(why);
+    QString bodyFile;
+    if (CurlCommand::needsBodyFile(*row)) {
+        if (!m_bodyFiles.isValid()) return refuse(QStringLiteral("无法建立临时文件夹"));
+        const bool revealed = secrets == CurlCommand::Secrets::Revealed;
+        bodyFile = m_bodyFiles.filePath(
+            QStringLiteral("body-%1%2.bin").arg(row->id).arg(revealed ? "-secrets" : ""));
+        QString error;
+        if (!CurlCommand::writeBody(*row, secrets, bodyFile, &error)) return refuse(error);
+    }
+    m_lastCopied = CurlCommand::command(*row, secrets, bodyFile);
+    QApplication::clipboard()->setText(m_lastCopied);
+    Label_LogLimits->setText(secrets == CurlCommand::Secrets::Masked
+                                 ? QStringLiteral("已复制 curl 命令（密钥已隐去）")
+                                 : QStringLiteral("已复制含密钥的 curl 命令%1")
+                                       .arg(bodyFile.isEmpty()
+                                                ? QString()
+                                                : QStringLiteral("；请求体文件在程序关闭时删除")));
+    return true;
+}

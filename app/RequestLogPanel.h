@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "http/CurlCommand.h"
+#include "http/ExchangeLog.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QTreeWidget;
+class RequestLogModel;
+
+// The request log: a table of the exchanges and, for the selected one, the
+// request, the answer's head and its body raw, formatted or as a tree, and
+// copy as curl (masked, or with secrets when the user asks). Body files of
+// a multipart copy live in a private folder that goes when the window does.
+class RequestLogPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    RequestLogPanel(ExchangeLog& log, QWidget* parent);
+
+    QTableView* Grid_Log;
+    QPlainTextEdit* Text_LogRequest;
+    QPlainTextEdit* Text_LogAnswerHead;
+    QPushButton* Opt_Raw;
+    QPushButton* Opt_Formatted;
+    QPushButton* Opt_Tree;
+    QStackedWidget* Stack_LogAnswer;
+    QPlainTextEdit* Text_LogAnswer;
+    QPlainTextEdit* Text_LogJson;
+    QTreeWidget* Tree_LogJson;
+    QPushButton* Cmd_CopyCurl;
+    QPushButton* Cmd_CopyCurlSecrets;
+    QPushButton* Cmd_ClearLog;
+    QCheckBox* Check_LogSecrets;  // off: the panes mask the secrets
+    QLabel* Label_LogLimits;
+
+    RequestLogModel* model() const { return m_model; }
+    ExchangeLog::Row selected() const;
+    void selectRow(int row);
+    // The command put on the clipboard last (for the window's own tests too).
+    QString lastCopied() const { return m_lastCopied; }
+    // Copies the selected exchange; false (and why in the limits label) when it cannot.
+    bool copyCurl(CurlCommand::Secrets secrets);
+
+private:
+    void showSelected();
+    void showAnswerAs(int view);
+
+    ExchangeLog& m_log;
+    RequestLogModel* m_model;
+    QButtonGroup* m_views;
+    QTemporaryDir m_bodyFiles;
+    QString m_lastCopied;
+    QString m_limitsText;
+};

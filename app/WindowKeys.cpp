@@ -1,0 +1,78 @@
+#include "app/WindowKeys.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "app/ApiTab.h"
+#include "app/Form_Quillo.h"
+#include "app/PublishTab.h"
+
+namespace {
+
+void nameKey(QPushButton* button, const QString& key) {
+    button->setToolTip(QStringLiteral("%1（%2）").arg(button->text(), key));
+}
+
+}  // namespace
+
+namespace WindowKeys {
+
+void install(Form_Quillo& window, QDockWidget* logDock) {
+    QMenuBar* bar = window.menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    QMenu* run = bar->addMenu(QStringLiteral("操作(&A)"));
+    QMenu* view = bar->addMenu(QStringLiteral("查看(&V)"));
+    QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
+
+    QAction* quit = file->addAction(QStringLiteral("退出(&X)"), &window, &QWidget::close);
+    quit->setObjectName(QStringLiteral("Act_Quit"));
+
+    QAction* main = run->addAction(QStringLiteral("运行本页的主操作（发布 / 测试结果）"));
+    main->setObjectName(QStringLiteral("Act_MainAction"));
+    main->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    QObject::connect(main, &QAction::triggered, &window, [&window] {
+        QWidget* current = window.SSTab1->currentWidget();
+        if (current == window.publishTab)
+            window.publishTab->Cmd_Publish->click();
+        else if (current == window.apiTab)
+            window.apiTab->Cmd_Test->click();
+    });
+
+    QAction* load = run->addAction(QStringLiteral("载入API接口"));
+    load->setObjectName(QStringLiteral("Act_LoadAPI"));
+    load->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    QObject::connect(load, &QAction::triggered, &window, [&window] {
+        window.SSTab1->setCurrentWidget(window.apiTab);
+        window.apiTab->Cmd_LoadAPI->click();
+    });
+
+    if (logDock) {
+        QAction* toggle = logDock->toggleViewAction();
+        toggle->setText(QStringLiteral("请求日志"));
+        view->addAction(toggle);
+    }
+
+    QAction* docs = help->addAction(QStringLiteral("官方对该接口说明"));
+    docs->setObjectName(QStringLiteral("Act_Help"));
+    docs->setShortcut(QKeySequence(Qt::Key_F1));
+    QObject::connect(docs, &QAction::triggered, &window, [&window] {
+        window.SSTab1->setCurrentWidget(window.apiTab);
+        window.apiTab->Cmd_Help->click();
+    });
+
+    // Window-wide, whatever box has the focus.
+    for (QAction* action : {main, load, docs}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        window.addAction(action);
+    }
+    nameKey(window.publishTab->Cmd_Publish, QStringLiteral("Ctrl+Enter"));
+    nameKey(window.apiTab->Cmd_Test, QStringLiteral("Ctrl+Enter"));
+    nameKey(window.apiTab->Cmd_Help, QStringLiteral("F1"));
+    nameKey(window.apiTab->Cmd_LoadAPI, QStringLiteral("Ctrl+L"));
+}
+
+}  // namespace WindowKeys

@@ -1,0 +1,11 @@
+#pragma once
+
+class Form_Quillo;
+class QDockWidget;
+
+// The window's keyboard and its small menu bar: Ctrl+Enter runs the current
+// tab's main action ("发布", "测试结果"), F1 the help button, Ctrl+L loads the
+// catalogue. The buttons' tooltips name their keys.
+namespace WindowKeys {
+void install(Form_Quillo& window, QDockWidget* logDock);
+}

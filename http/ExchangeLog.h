@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "http/ExchangeRecord.h"
+
+// The request log: every exchange the request object makes while a log is
+// installed, newest last. It lives in memory only and is bounded: past
+// rowLimit rows the oldest go, and each body is kept whole only up to
+// bodyLimit bytes (past it: its first and last bytes and its length).
+// Safe to use from any thread.
+class ExchangeLog {
+public:
+    struct Limits {
+        int rowLimit = 500;
+        qint64 bodyLimit = 64 * 1024;
+    };
+    using Row = std::shared_ptr<const ExchangeRecord>;
+
+    ExchangeLog() : ExchangeLog(Limits{}) {}
+    explicit ExchangeLog(Limits limits);
+
+    Limits limits() const { return m_limits; }
+
+    // Gives the record its id and keeps it; returns the id.
+    qint64 add(ExchangeRecord record);
+    QList<Row> rows() const;
+    Row find(qint64 id) const;
+    void clear();
+
+    // Called after every change, on the thread that made it. One listener.
+    void setListener(std::function<void()> listener);
+
+private:
+    Limits m_limits;
+    mutable std::mutex m_mutex;
+    std::deque<Row> m_rows;
+    qint64 m_nextId = 1;
+    std::function<void()> m_listener;
+};
+
+namespace Exchange {
+// The log every request writes to; nullptr (the default) logs nothing. Not owned.
+void setLog(ExchangeLog* log);
+ExchangeLog* log();
+}  // namespace Exchange
+
+// The user's action that the requests made meanwhile belong to, on this
+// thread, for as long as the object lives. Nested actions join their names
+// ("测试结果 › 下载图片").
+class ExchangeAction {
+public:
+    explicit ExchangeAction(const QString& name);
+    ~ExchangeAction();
+    ExchangeAction(const ExchangeAction&) = delete;
+    ExchangeAction& operator=(const ExchangeAction&) = delete;
+
+    static QString current();
+
+private:
+    QString m_previous;
+};
+
+namespace Exchange {
+// A row of the program's own: the login browser's address from which the
+// authorization code was taken (or cleared), under the current action.
+void noteCodeCapture(const QString& address, const QString& note);
+}  // namespace Exchange

@@ -1,0 +1,413 @@
+// The request log in the real window against the in-process sandbox, seen
+// through a recording proxy: one row per exchange from every tab, the
+// multipart parts, copy as curl giving the same bytes at the server, the
+// masked copy without secrets, failures as rows, the token's status line,
+// the keys, the history of test calls and the log's bound. The slots are the
+// steps of one session with one window and run in their order.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <memory>
+
+#include "tests/support/AppTestMain.h"
+#include "RecordingProxy.h"
+#include "tests/support/SandboxLogin.h"
+#include "tests/support/WindowHarness.h"
+#include "app/ApiTab.h"
+#include "app/AuthTab.h"
+#include "app/BrowserControl.h"
+#include "app/LimitedPlainTextEdit.h"
+#include "app/PublishTab.h"
+#include "app/RequestLogDock.h"
+#include "app/RequestLogModel.h"
+#include "app/RequestLogPanel.h"
+#include "app/TestHistoryPanel.h"
+#include "app/TokenStatusLine.h"
+#include "client/clsQuillo.h"
+#include "http/ExchangeLog.h"
+#include "sandbox/SandboxErrors.h"
+#include "sandbox/SandboxServer.h"
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QString randomHex(int bytes) {
+    QByteArray raw(bytes, '\0');
+    for (char& c : raw) c = char(QRandomGenerator::global()->bounded(256));
+    return QString::fromLatin1(raw.toHex());
+}
+
+// A sandbox whose registered redirect address goes through the proxy.
+struct Platform {
+    SandboxConfig config;
+    std::unique_ptr<SandboxServer> server;
+    std::unique_ptr<RecordingProxy> proxy;
+
+    bool start() {
+        config.appKey =
+            "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999));
+        config.appSecret = randomHex(16).toStdString();
+        config.account = "tester@quillo.local";
+        config.password = randomHex(6).toStdString();
+        for (int attempt = 0; attempt < 5 && !proxy; ++attempt) {
+            const int port = unusedLoopbackPort();
+            if (port <= 0) continue;
+            config.redirectUri =
+                "http://127.0.0.1:" + std::to_string(port) + "/oauth2/default.html";
+            auto candidate = std::make_unique<SandboxServer>(config);
+            try {
+                candidate->start(port);
+                server = std::move(candidate);
+                proxy = std::make_unique<RecordingProxy>(port);
+            } catch (const ListenError&) {
+            }
+        }
+        return proxy != nullptr;
+    }
+    QString root() const { return q(proxy->root()); }
+    QString freshCode() const { return sandboxLoginCode(server->port(), config); }
+};
+
+void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// The bytes of a tiny PNG the sandbox takes as a picture.
+QByteArray tinyPng() {
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5Erk"
+        "Jggg==");
+}
+
+// Runs a copied command the way a terminal would.
+bool runShell(const QString& command, QByteArray* out = nullptr) {
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    if (!shell.waitForFinished(30000)) return false;
+    if (out) *out = shell.readAllStandardOutput();
+    return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+}
+
+}  // namespace
+
+class RequestLogTest : public QObject {
+    Q_OBJECT
+
+    Platform platform;
+    WindowHarness h;
+    Form_Quillo* form = nullptr;
+    RequestLogPanel* panel = nullptr;
+
+    QList<ExchangeLog::Row> rows() const { return form->exchangeLog().rows(); }
+    ExchangeLog::Row last() const { return rows().isEmpty() ? nullptr : rows().last(); }
+    // The newest row of an action.
+    ExchangeLog::Row lastOf(const QString& action) const {
+        const auto all = rows();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if ((*it)->action == action) return *it;
+        return nullptr;
+    }
+    // Selects a logged row in the table, as a click would.
+    void select(const ExchangeLog::Row& row) {
+        for (int i = 0; i < panel->model()->rowCount(); ++i)
+            if (panel->model()->rowAt(i)->id == row->id) panel->selectRow(i);
+    }
+    // What the proxy saw last on a path.
+    RecordingProxy::Request lastAt(const std::string& path) const {
+        const auto all = platform.proxy->requests();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->target.rfind(path, 0) == 0) return *it;
+        return {};
+    }
+    // Copies the selected row as curl and runs it; the proxy's last request
+    // on the path before and after must be the same bytes.
+    void copyRunAndCompare(const std::string& path, CurlCommand::Secrets secrets) {
+        const RecordingProxy::Request program = lastAt(path);
+        const auto before = platform.proxy->requests().size();
+        QVERIFY(panel->copyCurl(secrets));
+        QCOMPARE(QApplication::clipboard()->text(), panel->lastCopied());
+        QVERIFY2(runShell(panel->lastCopied()), qPrintable(panel->lastCopied()));
+        QCOMPARE(platform.proxy->requests().size(), before + 1);
+        const RecordingProxy::Request copy = lastAt(path);
+        QCOMPARE(q(copy.method), q(program.method));
+        QCOMPARE(q(copy.target), q(program.target));
+        QCOMPARE(q(copy.contentType), q(program.contentType));
+        QVERIFY(copy.body == program.body);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(platform.start());
+        const QString root = platform.root();
+        QFile settings(h.settingsPath());
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(
+            QStringLiteral("[Quillo]\nbaseUrl=%1/2/{0}\nauthorizeUrl=%1/oauth2/authorize\n"
+                           "tokenUrl=%1/oauth2/access_token\nApp_Key=%2\nApp_Secret=%3\n"
+                           "redirect_uri=%4\ncode=%5\n")
+                .arg(root, q(platform.config.appKey), q(platform.config.appSecret),
+                     q(platform.config.redirectUri), platform.freshCode())
+                .toUtf8());
+        settings.close();
+        QFile::copy(QStringLiteral(QUILLO_CATALOGUE_SOURCE), h.folder.filePath("quilloapi.txt"));
+        form = &h.open();
+        form->apiTab->setDocSiteRoot(root);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        // Shortcuts reach the active window only.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        panel = form->logDock->logPanel;
+        QCOMPARE(form->tokenLine->text(), QStringLiteral("没有令牌"));
+    }
+
+    void authorizeTwiceShowsTheEmptyTokenAndWhy() {
+        form->SSTab1->setCurrentWidget(form->authTab);
+        press(form->authTab->Cmd_GetAccess_token);
+        const QString token = form->quillo().c_access_Token;
+        QVERIFY2(!token.isEmpty(), qPrintable(form->authTab->Text_Log->toPlainText()));
+        const QString line = form->tokenLine->text();
+        QVERIFY2(line.startsWith(QStringLiteral("令牌 …") + token.right(6)), qPrintable(line));
+        QVERIFY(line.contains(QStringLiteral("有效至")) && line.contains(QStringLiteral("剩余")));
+        QVERIFY(line.contains(QStringLiteral("uid ") + form->quillo().c_uid));
+        auto row = last();
+        QCOMPARE(row->action, QStringLiteral("授权"));
+        QCOMPARE(row->method, QStringLiteral("POST"));
+        QCOMPARE(row->status, 200);
+        const QString address = panel->model()
+                                    ->data(panel->model()->index(panel->model()->rowCount() - 1,
+                                                                 RequestLogModel::Address),
+                                           Qt::DisplayRole)
+                                    .toString();
+        QVERIFY(address.contains(QStringLiteral("client_secret=***")));
+        QVERIFY(address.contains(QStringLiteral("&code=***")));
+        QVERIFY(!address.contains(q(platform.config.appSecret)));
+        // The answer as the log shows it holds no token either.
+        select(row);
+        QVERIFY(!panel->Text_LogAnswer->toPlainText().contains(token));
+        QVERIFY(panel->Text_LogAnswer->toPlainText().contains(
+            QStringLiteral("\"access_token\":\"***\"")));
+        // Shown only when asked, and masked again when the box is cleared.
+        panel->Check_LogSecrets->setChecked(true);
+        QVERIFY(panel->Text_LogAnswer->toPlainText().contains(token));
+        QVERIFY(panel->Text_LogRequest->toPlainText().contains(q(platform.config.appSecret)));
+        panel->Check_LogSecrets->setChecked(false);
+        QVERIFY(!panel->Text_LogAnswer->toPlainText().contains(token));
+        QVERIFY(!panel->Text_LogRequest->toPlainText().contains(q(platform.config.appSecret)));
+
+        // Again with the code just used: the platform refuses and the token is gone.
+        press(form->authTab->Cmd_GetAccess_token);
+        QCOMPARE(form->quillo().c_access_Token, QString());
+        QCOMPARE(form->tokenLine->text(),
+                 QStringLiteral("令牌现已为空：code已被使用过（invalid_grant）"));
+        QCOMPARE(last()->status, 400);
+
+        // A fresh code brings a token back for what follows.
+        form->quillo().c_code = platform.freshCode();
+        press(form->authTab->Cmd_GetAccess_token);
+        QVERIFY(!form->quillo().c_access_Token.isEmpty());
+    }
+
+    void getFormAndMultipartRowsAndTheirCurlCopies() {
+        // Ctrl+L loads the catalogue; the line's documentation is fetched.
+        QTest::keyClick(form, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(form->SSTab1->currentWidget(), form->apiTab);
+        ApiTab* api = form->apiTab;
+        QVERIFY(api->List_API->count() >= 9);
+        int timeline = -1;
+        for (int i = 0; i < api->List_API->count(); ++i)
+            if (api->List_API->item(i)->text().contains(QStringLiteral("|t/home_timeline|")))
+                timeline = i;
+        api->List_API->setCurrentRow(timeline);
+        QCOMPARE(last()->action, QStringLiteral("接口说明"));
+        QCOMPARE(last()->status, 200);
+        api->Text_ParamValue_0->setText(QStringLiteral("3"));
+        api->Text_ParamValue.at(1)->setText(QStringLiteral("1"));
+
+        // GET through Ctrl+Enter, from a box that has the focus.
+        api->Text_ParamValue_0->setFocus();
+        QTest::keyClick(api->Text_ParamValue_0, Qt::Key_Return, Qt::ControlModifier);
+        auto get = last();
+        QCOMPARE(get->action, QStringLiteral("测试结果"));
+        QCOMPARE(get->method, QStringLiteral("GET"));
+        QCOMPARE(get->status, 200);
+        QCOMPARE(get->bytesSent, 0);
+        QCOMPARE(get->bytesReceived, api->Text_Test->toPlainText().toUtf8().size());
+        const QString token = form->quillo().c_access_Token;
+        QVERIFY(get->url.contains(token));  // kept as sent ...
+        select(get);
+        QVERIFY(!panel->Text_LogRequest->toPlainText().contains(token));  // ... shown masked
+        QVERIFY(panel->Text_LogRequest->toPlainText().startsWith(QStringLiteral(
+            "GET /2/t/home_timeline.json?access_token=***&count=3&page=1 HTTP/1.1")));
+        QVERIFY(panel->Opt_Formatted->isEnabled());
+        copyRunAndCompare("/2/t/home_timeline.json?", CurlCommand::Secrets::Revealed);
+
+        // Form POST: publish without a picture.
+        form->SSTab1->setCurrentWidget(form->publishTab);
+        PublishTab* pub = form->publishTab;
+        pub->Check_pic->setChecked(false);
+        pub->Text_C->setPlainText(QStringLiteral("日志里的 a&b 1+1"));
+        // From the status box itself: the key publishes and types no line break.
+        pub->Text_C->setFocus();
+        QTest::keyClick(pub->Text_C, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+        QCOMPARE(pub->Text_C->toPlainText(), QStringLiteral("日志里的 a&b 1+1"));
+        auto formRow = last();
+        QCOMPARE(formRow->action, QStringLiteral("发布"));
+        QCOMPARE(formRow->method, QStringLiteral("POST"));
+        QCOMPARE(formRow->status, 200);
+        QCOMPARE(formRow->requestContentType, QStringLiteral("application/x-www-form-urlencoded"));
+        QCOMPARE(formRow->bytesSent, qint64(lastAt("/2/t/add?").body.size()));
+        select(formRow);
+        QVERIFY(panel->Text_LogRequest->toPlainText().contains(QStringLiteral("表单字段")));
+        QVERIFY(panel->Text_LogRequest->toPlainText().contains(
+            QStringLiteral("status = 日志里的 a&b 1+1")));
+        // Its JSON answer, formatted and as a tree.
+        press(panel->Opt_Formatted);
+        QVERIFY(panel->Text_LogJson->toPlainText().contains(QStringLiteral("\n  \"idstr\": ")));
+        QCOMPARE(panel->Stack_LogAnswer->currentWidget(), panel->Text_LogJson);
+        press(panel->Opt_Tree);
+        QVERIFY(panel->Tree_LogJson->topLevelItemCount() >= 5);
+        press(panel->Opt_Raw);
+        QCOMPARE(panel->Text_LogAnswer->toPlainText(), pub->Text_R->toPlainText());
+        copyRunAndCompare("/2/t/add?", CurlCommand::Secrets::Revealed);
+
+        // Multipart POST: publish with a picture.
+        const QString picture = h.folder.filePath("tiny.png");
+        {
+            QFile f(picture);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(tinyPng());
+        }
+        pub->Check_pic->setChecked(true);
+        pub->Text_PicLocation->setText(picture);
+        pub->Text_PicType->setText(QStringLiteral("png"));
+        pub->Text_C->setPlainText(QStringLiteral("带图的日志"));
+        press(pub->Cmd_Publish);
+        auto mp = last();
+        QCOMPARE(mp->action, QStringLiteral("发布"));
+        QCOMPARE(mp->status, 200);
+        QVERIFY(mp->multipart);
+        QCOMPARE(mp->bytesSent, qint64(lastAt("/2/t/add_pic?").body.size()));
+        QStringList names;
+        for (const LoggedPart& part : mp->parts) names << part.name;
+        QVERIFY2(names.contains("pic") && names.contains("status"), qPrintable(names.join(',')));
+        for (const LoggedPart& part : mp->parts) {
+            if (part.name == u"pic") {
+                QCOMPARE(part.fileName, picture);
+                QCOMPARE(part.size, qint64(tinyPng().size()));
+            } else if (part.name == u"status") {
+                QCOMPARE(part.text, QStringLiteral("带图的日志"));
+            }
+        }
+        select(mp);
+        QVERIFY(panel->Text_LogRequest->toPlainText().contains(QStringLiteral("multipart")));
+        copyRunAndCompare("/2/t/add_pic?", CurlCommand::Secrets::Revealed);
+        QVERIFY(panel->lastCopied().contains(QStringLiteral("--data-binary @")));
+
+        // The masked copy holds no secret, in the command or its body file.
+        QVERIFY(panel->copyCurl(CurlCommand::Secrets::Masked));
+        const QString masked = panel->lastCopied();
+        QVERIFY(!masked.contains(token));
+        QVERIFY(masked.contains(QStringLiteral("access_token=***")));
+        const QString bodyFile = masked.section(QStringLiteral("@'"), 1).section(u'\'', 0, 0);
+        QFile body(bodyFile);
+        QVERIFY2(body.open(QIODevice::ReadOnly), qPrintable(bodyFile));
+        QVERIFY(!body.readAll().contains(token.toUtf8()));
+        // Run, it reaches the platform without a valid token.
+        QByteArray answer;
+        QVERIFY(runShell(masked, &answer));
+        QVERIFY2(answer.contains("error"), answer.constData());
+    }
+
+    void aClosedPortIsARowWithItsReason() {
+        const QString saved = form->quillo().c_baseUrl;
+        form->quillo().c_baseUrl =
+            QStringLiteral("http://127.0.0.1:%1/2/{0}").arg(unusedLoopbackPort());
+        form->SSTab1->setCurrentWidget(form->apiTab);
+        const int messages = h.messages.messages.size();
+        press(form->apiTab->Cmd_Test);
+        form->quillo().c_baseUrl = saved;
+        QCOMPARE(h.messages.messages.size(), messages + 1);
+        auto row = last();
+        QCOMPARE(row->action, QStringLiteral("测试结果"));
+        QCOMPARE(row->status, 0);
+        QVERIFY2(row->failure.contains(QStringLiteral("Couldn't connect")),
+                 qPrintable(row->failure));
+        const int at = panel->model()->rowCount() - 1;
+        QCOMPARE(panel->model()
+                     ->data(panel->model()->index(at, RequestLogModel::Status), Qt::DisplayRole)
+                     .toString(),
+                 row->failure);
+    }
+
+    void theCodeCaptureIsARow() {
+        form->SSTab1->setCurrentWidget(form->authTab);
+        const QString address =
+            platform.root() + QStringLiteral("/oauth2/default.html?code=abcDEF123");
+        form->authTab->Web2->navigate(address);
+        QTRY_COMPARE_WITH_TIMEOUT(form->quillo().c_code, QStringLiteral("abcDEF123"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(last()->kind == ExchangeRecord::Kind::CodeCapture, 5000);
+        QCOMPARE(last()->action, QStringLiteral("登录"));
+        QCOMPARE(last()->url, address);
+        const int at = panel->model()->rowCount() - 1;
+        QCOMPARE(panel->model()
+                     ->data(panel->model()->index(at, RequestLogModel::Address), Qt::DisplayRole)
+                     .toString(),
+                 platform.root() + QStringLiteral("/oauth2/default.html?code=***"));
+    }
+
+    void historyPutsValuesBackAndKeysHaveTooltips() {
+        ApiTab* api = form->apiTab;
+        form->SSTab1->setCurrentWidget(api);
+        TestHistoryPanel* history = form->logDock->historyPanel;
+        QVERIFY(history->List_History->count() >= 2);
+        // The newest call is the one to the closed port; the one before it had count=3.
+        history->List_History->setCurrentRow(1);
+        QVERIFY(history->List_History->currentItem()->text().contains(QStringLiteral("count=3")));
+        api->Text_ParamValue_0->clear();
+        press(history->Cmd_HistoryRestore);
+        QCOMPARE(api->Text_ParamValue_0->text(), QStringLiteral("3"));
+        QCOMPARE(api->Text_ParamValue.at(1)->text(), QStringLiteral("1"));
+
+        QVERIFY(api->Cmd_Test->toolTip().contains(QStringLiteral("Ctrl+Enter")));
+        QVERIFY(form->publishTab->Cmd_Publish->toolTip().contains(QStringLiteral("Ctrl+Enter")));
+        QVERIFY(api->Cmd_Help->toolTip().contains(QStringLiteral("F1")));
+        QVERIFY(api->Cmd_LoadAPI->toolTip().contains(QStringLiteral("Ctrl+L")));
+        const int opened = h.browser.opened.size();
+        QTest::keyClick(form, Qt::Key_F1);
+        QCOMPARE(h.browser.opened.size(), opened + 1);
+        QCOMPARE(h.browser.opened.last().toString(), api->sApiDocUrl);
+    }
+
+    void theBoundHolds() {
+        ExchangeLog& log = form->exchangeLog();
+        const int limit = log.limits().rowLimit;
+        for (int i = 0; i < limit + 20; ++i) {
+            ExchangeRecord record;
+            record.method = QStringLiteral("GET");
+            record.url = QStringLiteral("http://127.0.0.1/bound/%1").arg(i);
+            log.add(record);
+        }
+        QCOMPARE(log.rows().size(), limit);
+        QCOMPARE(panel->model()->rowCount(), limit);
+        QCOMPARE(panel->model()->rowAt(0)->url, QStringLiteral("http://127.0.0.1/bound/20"));
+        QVERIFY(panel->Label_LogLimits->text().contains(QString::number(limit)));
+    }
+};
+
+QUILLO_APP_TEST_MAIN(RequestLogTest)
+#include "tst_RequestLog.moc"

@@ -1,0 +1,134 @@
+#include "text/JsonOutline.h"
+
+namespace JsonOutline {
+
+namespace {
+
+constexpr int kMaxDepth = 256;
+
+class Parser {
+public:
+    explicit Parser(QStringView text) : m_text(text) {}
+
+    std::optional<Node> document() {
+        Node root;
+        if (!value(root, 0)) return std::nullopt;
+        skipSpace();
+        if (m_at != m_text.size()) return std::nullopt;
+        return root;
+    }
+
+private:
+    void skipSpace() {
+        while (m_at < m_text.size() && (m_text[m_at] == u' ' || m_text[m_at] == u'\t' ||
+                                        m_text[m_at] == u'\n' || m_text[m_at] == u'\r'))
+            ++m_at;
+    }
+
+    bool string(QString& out) {
+        const qsizetype start = m_at;
+        if (m_at >= m_text.size() || m_text[m_at] != u'"') return false;
+        ++m_at;
+        while (m_at < m_text.size() && m_text[m_at] != u'"') {
+            if (m_text[m_at] < u' ') return false;
+            if (m_text[m_at] == u'\\') ++m_at;
+            ++m_at;
+        }
+        if (m_at >= m_text.size()) return false;
+        ++m_at;
+        out = m_text.mid(start, m_at - start).toString();
+        return true;
+    }
+
+    bool literal(QString& out) {
+        const qsizetype start = m_at;
+        while (m_at < m_text.size() && (m_text[m_at].isLetterOrNumber() || m_text[m_at] == u'-' ||
+                                        m_text[m_at] == u'+' || m_text[m_at] == u'.'))
+            ++m_at;
+        out = m_text.mid(start, m_at - start).toString();
+        if (out == u"true" || out == u"false" || out == u"null") return true;
+        // A number: -?digits[.digits][e[+-]digits]
+        bool ok = false;
+        out.toDouble(&ok);
+        return ok && (out[0].isDigit() || out[0] == u'-');
+    }
+
+    bool value(Node& node, int depth) {
+        if (depth > kMaxDepth) return false;
+        skipSpace();
+        if (m_at >= m_text.size()) return false;
+        const QChar c = m_text[m_at];
+        if (c == u'{' || c == u'[') {
+            const bool object = c == u'{';
+            node.type = object ? Node::Type::Object : Node::Type::Array;
+            ++m_at;
+            skipSpace();
+            const QChar close = object ? u'}' : u']';
+            if (m_at < m_text.size() && m_text[m_at] == close) {
+                ++m_at;
+                return true;
+            }
+            while (true) {
+                Node child;
+                if (object) {
+                    skipSpace();
+                    if (!string(child.key)) return false;
+                    skipSpace();
+                    if (m_at >= m_text.size() || m_text[m_at] != u':') return false;
+                    ++m_at;
+                }
+                if (!value(child, depth + 1)) return false;
+                node.children.append(std::move(child));
+                skipSpace();
+                if (m_at >= m_text.size()) return false;
+                if (m_text[m_at] == u',') {
+                    ++m_at;
+                    continue;
+                }
+                if (m_text[m_at] != close) return false;
+                ++m_at;
+                return true;
+            }
+        }
+        node.type = Node::Type::Scalar;
+        return c == u'"' ? string(node.scalar) : literal(node.scalar);
+    }
+
+    QStringView m_text;
+    qsizetype m_at = 0;
+};
+
+void write(const Node& node, int depth, QString& out) {
+    const QString pad(depth * 2, u' ');
+    out += pad;
+    if (!node.key.isEmpty()) out += node.key + QStringLiteral(": ");
+    if (node.type == Node::Type::Scalar) {
+        out += node.scalar;
+        return;
+    }
+    const bool object = node.type == Node::Type::Object;
+    if (node.children.isEmpty()) {
+        out += object ? QStringLiteral("{}") : QStringLiteral("[]");
+        return;
+    }
+    out += object ? u'{' : u'[';
+    out += u'\n';
+    for (qsizetype i = 0; i < node.children.size(); ++i) {
+        write(node.children[i], depth + 1, out);
+        if (i + 1 < node.children.size()) out += u',';
+        out += u'\n';
+    }
+    out += pad + (object ? u'}' : u']');
+}
+
+}  // namespace
+
+std::optional<Node> parse(QStringView text) { return Parser(text).document(); }
+
+QString indented(const Node& root) {
+    QString out;
+    write(root, 0, out);
+    return out;
+}
+
+}  // namespace JsonOutline
