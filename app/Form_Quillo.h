@@ -12,6 +12,7 @@ class BusyTransferMonitor;
 class ExternalBrowser;
 class FileChooser;
 class MessageSink;
+class WhileOpenMessages;
 class PublishTab;
 class QScrollArea;
 class QTabWidget;
@@ -49,6 +50,10 @@ public:
     AuthTab* authTab;
     ApiTab* apiTab;
 
+protected:
+    // Never refused: a request under way is cancelled, its outcome unsaid.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void createControls();
     void Form_Load();
@@ -56,6 +61,7 @@ private:
     // Declared before the controls' pointers: these outlive every tab.
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<MessageSink> m_ownMessages;
+    std::unique_ptr<WhileOpenMessages> m_messages;
     std::unique_ptr<FileChooser> m_ownFiles;
     std::unique_ptr<ExternalBrowser> m_ownBrowser;
     std::unique_ptr<clsQuillo> m_quillo;
