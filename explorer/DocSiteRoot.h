@@ -2,6 +2,8 @@
 
 #include <QString>
 
-// Root address of the documentation site (scheme and host, no trailing "/"),
-// fixed when the program is built (the CMake cache value DocSiteRoot).
+// Root address of the documentation site (scheme and host, no trailing "/"):
+// the environment's QUILLO_DOC_SITE_ROOT when set (the run command names the
+// sandbox it started there, on whatever port), else the address fixed when
+// the program was built (the CMake cache value DocSiteRoot).
 QString DocSiteRoot();

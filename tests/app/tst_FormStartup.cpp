@@ -8,6 +8,7 @@
 
 #include "AppTestMain.h"
 #include "WindowHarness.h"
+#include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "client/clsQuillo.h"
 
@@ -117,6 +118,29 @@ private slots:
         h.open();
         QCOMPARE(h.form->authTab->Txt_AppKey->text(), QStringLiteral("key-from-file"));
         QCOMPARE(h.form->authTab->Txt_AppSecret->text(), QStringLiteral("secret-from-file"));
+    }
+
+    void theDocumentationRootIsTheOneTheRunCommandNames_data() {
+        QTest::addColumn<QByteArray>("environment");
+        QTest::addColumn<QString>("root");
+        QTest::newRow("unset") << QByteArray() << QStringLiteral(QUILLO_BUILT_DOC_SITE_ROOT);
+        QTest::newRow("another port")
+            << QByteArray("http://127.0.0.1:8470") << QStringLiteral("http://127.0.0.1:8470");
+        QTest::newRow("trailing slash")
+            << QByteArray("http://127.0.0.1:8471/") << QStringLiteral("http://127.0.0.1:8471");
+    }
+
+    void theDocumentationRootIsTheOneTheRunCommandNames() {
+        QFETCH(QByteArray, environment);
+        QFETCH(QString, root);
+        if (environment.isEmpty())
+            qunsetenv("QUILLO_DOC_SITE_ROOT");
+        else
+            qputenv("QUILLO_DOC_SITE_ROOT", environment);
+        WindowHarness h;
+        const QString seen = h.open().apiTab->docSiteRoot();
+        qunsetenv("QUILLO_DOC_SITE_ROOT");
+        QCOMPARE(seen, root);
     }
 
     void saveWithEmptyBoxesClearsTheCredentials() {

@@ -13,7 +13,7 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 class HttpRequestTest : public ::testing::Test {
-  protected:
+protected:
     LoopbackServer server;
 };
 
@@ -239,8 +239,10 @@ TEST_F(HttpRequestTest, ConnectionRefusedMessageIsForAPerson) {
         request.send();
         FAIL() << "no TransportError";
     } catch (const TransportError& e) {
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("无法连接到 127.0.0.1:%1：Couldn't connect to server").arg(port)))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("无法连接到 127.0.0.1:%1：").arg(port)))
+            << e.message().toStdString();
+        // The explanation first, curl's reason after it.
+        EXPECT_TRUE(e.message().contains(QStringLiteral("或端口不对（Couldn't connect to server")))
             << e.message().toStdString();
     }
 }
@@ -248,7 +250,7 @@ TEST_F(HttpRequestTest, ConnectionRefusedMessageIsForAPerson) {
 // Runs the transfer on a worker thread, as the window does, and presses
 // Cancel once the server holds the request.
 class CancellingMonitor : public TransferMonitor {
-  public:
+public:
     explicit CancellingMonitor(const LoopbackServer& server) : m_server(server) {}
     void run(const std::function<void()>& perform, TransferProgress& progress,
              const QString& host) override {
@@ -260,7 +262,7 @@ class CancellingMonitor : public TransferMonitor {
     }
     QString m_host;
 
-  private:
+private:
     const LoopbackServer& m_server;
 };
 
@@ -282,7 +284,7 @@ TEST_F(HttpRequestTest, CancelEndsAStalledRequest) {
 }
 
 class RecordingMonitor : public TransferMonitor {
-  public:
+public:
     void run(const std::function<void()>& perform, TransferProgress& progress,
              const QString&) override {
         ++calls;
