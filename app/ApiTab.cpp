@@ -11,6 +11,7 @@
 
 #include "app/BrowserControl.h"
 #include "app/Controls.h"
+#include "app/DesktopFonts.h"
 #include "app/ExternalBrowser.h"
 #include "app/MessageSink.h"
 #include "app/ParameterPanel.h"
@@ -99,6 +100,7 @@ void ApiTab::createControls() {
                                     QStringLiteral("参数说明"));
     Web3 = makeControl<BrowserControl>(Frame6, "Web3", {120, 300, 8535, 2880}, &m_ctx.profile);
     Web3->setJavaScriptEnabled(false);  // it shows markup cut out of a fetched page
+    DesktopFonts::useSansSerifCjk(Web3);
     Cmd_Test = makeControl<QPushButton>(this, "Cmd_Test", {6480, 6240, 1800, 420},
                                         QStringLiteral("测试结果"));
     Cmd_Help = makeControl<QPushButton>(this, "Cmd_Help", {8400, 6240, 2400, 420},

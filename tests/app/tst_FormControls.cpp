@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include "WindowHarness.h"
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
+#include "app/DesktopFonts.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
 #include "explorer/Twips.h"
@@ -189,6 +192,17 @@ private slots:
             QVERIFY2(!w->geometry().intersects(o->geometry()),
                      qPrintable(name + QStringLiteral(" overlaps ") + other.name));
         }
+    }
+
+    void theDocumentationViewReadsInTheDesktopsSansSerifChineseFace() {
+        const QString family =
+            form->apiTab->Web3->settings()->fontFamily(QWebEngineSettings::StandardFont);
+        QCOMPARE(family, DesktopFonts::sansSerifCjkFamily());
+        QCOMPARE(form->apiTab->Web3->settings()->fontFamily(QWebEngineSettings::SansSerifFont),
+                 family);
+        QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese),
+                 qPrintable(family));
+        QVERIFY2(!QFontDatabase::isFixedPitch(family), qPrintable(family));
     }
 
     void designedPlacesOfTheParameterPanel() {

@@ -1,0 +1,36 @@
+#include "app/DesktopFonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace DesktopFonts {
+
+QString sansSerifCjkFamily() {
+    if (!FcInit()) return QString();
+    QString family;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn"));
+    if (!pattern) return family;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+            family = QString::fromUtf8(reinterpret_cast<const char*>(name));
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return family;
+}
+
+void useSansSerifCjk(QWebEngineView* view) {
+    const QString family = sansSerifCjkFamily();
+    if (family.isEmpty()) return;
+    QWebEngineSettings* settings = view->settings();
+    settings->setFontFamily(QWebEngineSettings::StandardFont, family);
+    settings->setFontFamily(QWebEngineSettings::SansSerifFont, family);
+}
+
+}  // namespace DesktopFonts
