@@ -1,9 +1,9 @@
 // Every designed control by name, kind, container and caption; the layout;
 // the properties set at design time; the conversion panel; the status box limit.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QInputMethodEvent>
@@ -203,6 +203,44 @@ private slots:
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese),
                  qPrintable(family));
         QVERIFY2(!QFontDatabase::isFixedPitch(family), qPrintable(family));
+    }
+
+    // Each input is heard by the label beside it (or what it holds), never by
+    // the caption of the frame around it; the captions stay as designed.
+    void screenReadersHearEveryInputByItsOwnName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("heard");
+        const char* rows[][2] = {
+            {"Text_C", "Quillo内容"},
+            {"Text_PicLocation", "图片"},
+            {"Text_PicType", "类型"},
+            {"Web", "图片预览"},
+            {"Text_R", "发布结果"},
+            {"Txt_AppKey", "APPKEY"},
+            {"Txt_AppSecret", "AppSecret"},
+            {"Text_Log", "授权结果"},
+            {"Text_Location", "登录页地址"},
+            {"Web2", "登录页"},
+            {"List_API", "API接口列表"},
+            {"Frame4", "UTF-8转化"},
+            {"Text_utf8", "原"},
+            {"Text_utf8encode", "转"},
+            {"Text_ParamValue_0", "参数名"},
+            {"Web3", "参数说明"},
+            {"Text_Test", "测试结果"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromUtf8(row[1]);
+    }
+
+    void screenReadersHearEveryInputByItsOwnName() {
+        QFETCH(QString, name);
+        QFETCH(QString, heard);
+        QWidget* w = form->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), heard);
     }
 
     void designedPlacesOfTheParameterPanel() {
