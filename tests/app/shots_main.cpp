@@ -1,5 +1,6 @@
 // Screenshots of each tab for a look by eye: quillo-shots <folder> [filled].
 // Not a test; runs the window from a temporary program folder.
+// quillo-shots <folder> box: a short message box over the window.
 // quillo-shots <folder> catalogue <program folder>: from that folder (the run
 // command's bin/), selects every catalogue line, prints what the
 // documentation view and the help button show, and keeps a shot of each.
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <cstdio>
 
@@ -26,11 +28,13 @@
 #include "app/Form_Quillo.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
+#include "app/QtTranslations.h"
 
 int main(int argc, char* argv[]) {
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    QtTranslations::installChinese(app);  // as the program does
     if (argc < 2) return 2;
     const QString out = QString::fromLocal8Bit(argv[1]);
     const bool catalogue = argc > 3 && QByteArray(argv[2]) == "catalogue";
@@ -48,6 +52,16 @@ int main(int argc, char* argv[]) {
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
     QTest::qWait(1500);
+
+    if (argc > 2 && QByteArray(argv[2]) == "box") {  // a short message box, as the window shows it
+        MessageBoxSink sink(&form, Form_Quillo::title());
+        QTimer::singleShot(1500, [&] {
+            form.screen()->grabWindow(0).save(out + QStringLiteral("/box.png"));
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+        sink.show(QStringLiteral("保存成功！"));
+        return 0;
+    }
 
     if (catalogue) {
         ApiTab* api = form.apiTab;

@@ -19,8 +19,8 @@
 #include <QTest>
 
 #include "AppTestMain.h"
-#include "WindowHarness.h"
 #include "SandboxLogin.h"
+#include "WindowHarness.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
 #include "client/clsQuillo.h"
@@ -37,7 +37,16 @@ QString randomHex(int bytes) {
 // The application and account are made up for this run; nothing is built in.
 SandboxConfig randomConfig() {
     SandboxConfig config;
+// GCC 12 at -O3 sees a "3" + std::string&& as a memcpy that may overlap
+// (-Wrestrict, a known false positive of its string inlining); nothing overlaps.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     config.appKey = "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     config.appSecret = randomHex(16).toStdString();
     // Registered only; nothing is ever sent to it.
     config.redirectUri = "http://127.0.0.1:8460/oauth2/default.html";
@@ -58,7 +67,6 @@ bool writeSettings(const QString& path, const SandboxServer& server, const Sandb
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0;
 }
-
 
 QJsonObject jsonObject(const QString& text) {
     return QJsonDocument::fromJson(text.toUtf8()).object();
