@@ -107,6 +107,7 @@ void ApiTab::createControls() {
     Web3 = makeControl<BrowserControl>(Frame6, "Web3", {120, 300, 8535, 2880}, &m_ctx.profile);
     Web3->setJavaScriptEnabled(false);  // it shows markup cut out of a fetched page
     DesktopFonts::useSansSerifCjk(Web3);
+    DesktopFonts::keepHeadingsWhole(Web3);
     Web3->setAccessibleName(Frame6->title());
     Cmd_Test = makeControl<QPushButton>(this, "Cmd_Test", {6480, 6240, 1800, 420},
                                         QStringLiteral("测试结果"));

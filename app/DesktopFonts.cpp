@@ -2,6 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -31,6 +34,20 @@ void useSansSerifCjk(QWebEngineView* view) {
     QWebEngineSettings* settings = view->settings();
     settings->setFontFamily(QWebEngineSettings::StandardFont, family);
     settings->setFontFamily(QWebEngineSettings::SansSerifFont, family);
+}
+
+void keepHeadingsWhole(QWebEngineView* view) {
+    // A style of the view's own, beside whatever fragment it is given.
+    QWebEngineScript script;
+    script.setName(QStringLiteral("quillo-headings-whole"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(
+        QStringLiteral("(function () { var s = document.createElement('style');"
+                       " s.textContent = 'th { white-space: nowrap; }';"
+                       " (document.head || document.documentElement).appendChild(s); })();"));
+    view->page()->scripts().insert(script);
 }
 
 }  // namespace DesktopFonts

@@ -14,4 +14,8 @@ QString sansSerifCjkFamily();
 // no font of its own then reads as the rest of the window does.
 void useSansSerifCjk(QWebEngineView* view);
 
+// Table headings on one line: a short Chinese heading ("必填") over a column
+// of short Latin words is otherwise broken between its characters.
+void keepHeadingsWhole(QWebEngineView* view);
+
 }  // namespace DesktopFonts

@@ -25,9 +25,11 @@
 #include "WindowHarness.h"
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
+#include "app/BrowserControl.h"
 #include "app/DesktopFonts.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
+#include "explorer/DocumentationCutout.h"
 #include "explorer/Twips.h"
 
 namespace {
@@ -203,6 +205,39 @@ private slots:
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese),
                  qPrintable(family));
         QVERIFY2(!QFontDatabase::isFixedPitch(family), qPrintable(family));
+    }
+
+    // A documentation table as the platform's pages have it: a Chinese
+    // heading over short Latin words, beside a long explanation.
+    void theDocumentationTablesHeadingsStayOnOneLine() {
+        BrowserControl* view = form->apiTab->Web3;
+        QString longText;
+        for (int i = 0; i < 8; ++i)
+            longText += QStringLiteral("令牌接口发给的访问令牌；放在查询串或表单中。");
+        const QString fragment =
+            DocumentationCutout::StylePrefix.toString() +
+            QStringLiteral(
+                "<table border=\"1\"><tr><th>名称</th><th>必填</th><th>类型</th>"
+                "<th>含义</th></tr><tr><td>access_token</td><td>true</td>"
+                "<td>string</td><td>%1</td></tr></table>")
+                .arg(longText);
+        view->replaceBodyHtml(fragment);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return evaluate(view, QStringLiteral("document.querySelectorAll('th').length"))
+                           .toInt() == 4;
+            },
+            10000));
+        // One line box for the heading's text: it was not broken in two.
+        const QVariant lines = evaluate(
+            view, QStringLiteral("(function () { var r = document.createRange();"
+                                 " r.selectNodeContents(document.querySelectorAll('th')[1]);"
+                                 " return r.getClientRects().length; })()"));
+        QCOMPARE(lines.toInt(), 1);
+        // The fragment itself is shown as given.
+        QVERIFY(evaluate(view, QStringLiteral("document.body.innerHTML"))
+                    .toString()
+                    .contains(QStringLiteral("<th>必填</th>")));
     }
 
     // Each input is heard by the label beside it (or what it holds), never by
