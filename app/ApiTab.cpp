@@ -11,6 +11,7 @@
 
 #include "app/BrowserControl.h"
 #include "app/Controls.h"
+#include "app/DesktopFonts.h"
 #include "app/ExternalBrowser.h"
 #include "app/MessageSink.h"
 #include "app/ParameterPanel.h"
@@ -80,6 +81,11 @@ void ApiTab::createControls() {
     // encoded text is up to nine times as long as the original.
     Text_utf8->setMaxLength(std::numeric_limits<int>::max());
     Text_utf8encode->setMaxLength(std::numeric_limits<int>::max());
+    // Screen readers hear each input by the label beside it, not by the frame around it.
+    Frame4->setAccessibleName(Frame4->title());
+    List_API->setAccessibleName(QStringLiteral("API接口列表"));
+    Text_utf8->setAccessibleName(Label2->text());
+    Text_utf8encode->setAccessibleName(Label3->text());
     Cmd_utf8Encode = makeControl<QPushButton>(Frame4, "Cmd_utf8Encode", {540, 1320, 1200, 420},
                                               QStringLiteral("转换"));
     Cmd_utf8Decode = makeControl<QPushButton>(Frame4, "Cmd_utf8Decode", {1860, 1320, 1200, 420},
@@ -95,6 +101,7 @@ void ApiTab::createControls() {
     Text_ParamValue_0 =
         makeControl<QLineEdit>(Frame_param, "Text_ParamValue_0", ParameterGrid::DesignBox);
     Text_ParamValue_0->setProperty("index", 0);
+    Text_ParamValue_0->setAccessibleName(label_ParamName_0->text());
     label_ParamName = {label_ParamName_0};
     Text_ParamValue = {Text_ParamValue_0};
 
@@ -102,6 +109,9 @@ void ApiTab::createControls() {
                                     QStringLiteral("参数说明"));
     Web3 = makeControl<BrowserControl>(Frame6, "Web3", {120, 300, 8535, 2880}, &m_ctx.profile);
     Web3->setJavaScriptEnabled(false);  // it shows markup cut out of a fetched page
+    DesktopFonts::useSansSerifCjk(Web3);
+    DesktopFonts::keepHeadingsWhole(Web3);
+    Web3->setAccessibleName(Frame6->title());
     Cmd_Test = makeControl<QPushButton>(this, "Cmd_Test", {6480, 6240, 1800, 420},
                                         QStringLiteral("测试结果"));
     Cmd_Help = makeControl<QPushButton>(this, "Cmd_Help", {8400, 6240, 2400, 420},
@@ -110,6 +120,7 @@ void ApiTab::createControls() {
         makeControl<QGroupBox>(this, "Frame5", {6480, 6780, 8775, 2700}, QStringLiteral("结果"));
     Text_Test = makeControl<ResultBox>(Frame5, "Text_Test", {120, 300, 8535, 2280}, m_ctx.files,
                                        m_ctx.messages);
+    Text_Test->setAccessibleName(QStringLiteral("测试结果"));
     Text_Test->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text_Test->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text_Test->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -45,6 +45,13 @@ void AuthTab::createControls() {
     Text_Location = makeControl<QLineEdit>(Frame9, "Text_Location", {120, 300, 14895, 330});
     Web2 = makeControl<BrowserControl>(Frame9, "Web2", {120, 720, 14895, 5520}, &m_ctx.profile);
 
+    // Screen readers hear each input by the label beside it, not by the frame around it.
+    Txt_AppKey->setAccessibleName(Label4->text());
+    Txt_AppSecret->setAccessibleName(Label5->text());
+    Text_Log->setAccessibleName(QStringLiteral("授权结果"));
+    Text_Location->setAccessibleName(QStringLiteral("登录页地址"));
+    Web2->setAccessibleName(QStringLiteral("登录页"));
+
     Cmd_Login =
         makeControl<QPushButton>(this, "Cmd_Login", {120, 9000, 1200, 420}, QStringLiteral("登录"));
     Cmd_GetAccess_token = makeControl<QPushButton>(this, "Cmd_GetAccess_token",

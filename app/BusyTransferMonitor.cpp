@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/TransferDialog.h"
+#include "app/WindowInputBlock.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ struct BusyCursor {
 BusyTransferMonitor::BusyTransferMonitor(QWidget* window, int dialogDelayMs)
     : m_window(window), m_dialogDelayMs(dialogDelayMs) {}
 
+void BusyTransferMonitor::abandon() {
+    if (!m_current) return;
+    m_abandoned = true;
+    m_current->cancelRequested.store(true);
+    if (m_dialog) m_dialog->hide();
+}
+
 void BusyTransferMonitor::run(const std::function<void()>& perform, TransferProgress& progress,
                               const QString& host) {
     // Off the window's thread there is no window to keep alive.
@@ -38,6 +46,8 @@ void BusyTransferMonitor::run(const std::function<void()>& perform, TransferProg
     QObject wakeTarget;  // a wake-up still queued when run() ends dies with it
     std::atomic<bool> done{false};
     std::exception_ptr failure;
+    m_current = &progress;
+    m_abandoned = false;
 
     std::thread worker([&] {
         try {
@@ -58,9 +68,15 @@ void BusyTransferMonitor::run(const std::function<void()>& perform, TransferProg
     delay.start(m_dialogDelayMs);
     if (!done.load()) loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-    if (!done.load()) {
+    // A periodic look in case the worker's wake-up went to another loop (the
+    // application quitting ends every loop under way, this one included).
+    QTimer tick;
+    tick.start(100);
+    if (!done.load() && !m_abandoned) {
         TransferDialog dialog(host, m_window);
-        dialog.setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
+        // Not modal: a modal dialog would make the window drop its close
+        // request. The block keeps the window's input away just the same.
+        WindowInputBlock block(m_window, &dialog);
         if (m_window) dialog.setWindowTitle(m_window->window()->windowTitle());
         const auto refresh = [&] {
             dialog.showProgress(progress.uploaded.load(), progress.uploadTotal.load(),
@@ -71,19 +87,25 @@ void BusyTransferMonitor::run(const std::function<void()>& perform, TransferProg
             dialog.showCancelling();
             refresh();
         });
-        QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
-            refresh();
-            if (done.load()) loop.quit();  // in case the worker's wake-up went to another loop
+            if (!m_abandoned) refresh();
+            if (done.load()) loop.quit();
         });
-        tick.start(100);
         refresh();
+        m_dialog = &dialog;
         dialog.show();
         QApplication::changeOverrideCursor(Qt::BusyCursor);  // the dialog can be clicked
-        // The modal dialog now keeps input away from the window.
         while (!done.load()) loop.exec();
+        m_dialog = nullptr;
+    } else {
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (done.load()) loop.quit();
+        });
+        // Closing: nothing left to show, only the worker to wait for.
+        while (!done.load()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
     worker.join();
+    m_current = nullptr;
     if (failure) std::rethrow_exception(failure);
 }

@@ -1,5 +1,6 @@
 #include "app/Form_Quillo.h"
 
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -55,7 +56,8 @@ Form_Quillo::Form_Quillo(const Options& options)
     }
     const QString folder =
         options.programFolder.isEmpty() ? Module_func::GetAppPath() : options.programFolder;
-    m_ctx.reset(new TabContext{*m_quillo, *messages, *files, *browser, *m_profile, folder});
+    m_messages = std::make_unique<WhileOpenMessages>(*messages);
+    m_ctx.reset(new TabContext{*m_quillo, *m_messages, *files, *browser, *m_profile, folder});
 
     m_monitor = std::make_unique<BusyTransferMonitor>(this);
     Transfer::setMonitor(m_monitor.get());
@@ -75,6 +77,12 @@ Form_Quillo::~Form_Quillo() {
     delete logDock;  // its model follows the log, which goes first
     // The views' pages must go before the profile they use.
     delete SSTab1;
+}
+
+void Form_Quillo::closeEvent(QCloseEvent* event) {
+    m_messages->windowClosed();
+    m_monitor->abandon();
+    event->accept();
 }
 
 void Form_Quillo::createControls() {

@@ -13,6 +13,7 @@ class ExchangeLog;
 class ExternalBrowser;
 class FileChooser;
 class MessageSink;
+class WhileOpenMessages;
 class PublishTab;
 class QScrollArea;
 class QTabWidget;
@@ -56,6 +57,10 @@ public:
 
     ExchangeLog& exchangeLog() { return *m_log; }
 
+protected:
+    // Never refused: a request under way is cancelled, its outcome unsaid.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void createControls();
     void createLogAndKeys();
@@ -64,6 +69,7 @@ private:
     // Declared before the controls' pointers: these outlive every tab.
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<MessageSink> m_ownMessages;
+    std::unique_ptr<WhileOpenMessages> m_messages;
     std::unique_ptr<FileChooser> m_ownFiles;
     std::unique_ptr<ExternalBrowser> m_ownBrowser;
     std::unique_ptr<clsQuillo> m_quillo;

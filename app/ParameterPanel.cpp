@@ -25,6 +25,11 @@ void copyCommonSettings(const QWidget* from, QWidget* to) {
     to->setLayoutDirection(from->layoutDirection());
 }
 
+// Heard as its parameter, not as the frame around it.
+void nameForScreenReaders(QLineEdit* box, const QString& parameter) {
+    box->setAccessibleName(parameter.isEmpty() ? QStringLiteral("参数值") : parameter);
+}
+
 template <class W>
 void name(W* widget, const char* family, qsizetype index) {
     widget->setObjectName(QString::fromLatin1(family) + QLatin1Char('_') + QString::number(index));
@@ -78,6 +83,7 @@ void rebuild(QList<QLabel*>& labels, QList<QLineEdit*>& boxes, const QStringList
     QLineEdit* box0 = boxes.at(0);
     label0->setText(names.value(0));
     box0->clear();
+    nameForScreenReaders(box0, names.value(0));
 
     const QList<ParameterGrid::Row> grid =
         ParameterGrid::layout(ParameterGrid::DesignLabel, ParameterGrid::DesignBox, names.size());
@@ -87,6 +93,7 @@ void rebuild(QList<QLabel*>& labels, QList<QLineEdit*>& boxes, const QStringList
         labels.append(label);
         boxes.append(box);
         label->setText(names.at(i));
+        nameForScreenReaders(box, names.at(i));
         Controls::place(label, grid.at(i).label);
         Controls::place(box, grid.at(i).box);
         // Tab goes from box to box in row order.

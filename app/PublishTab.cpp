@@ -51,11 +51,17 @@ void PublishTab::createControls() {
     Label7 = makeControl<QLabel>(Frame1, "Label7", {240, 4950, 600, 300}, QStringLiteral("类型"));
     Text_PicType = makeControl<QLineEdit>(Frame1, "Text_PicType", {840, 4935, 1800, 330});
     Web = makeControl<BrowserControl>(Frame1, "Web", {7680, 360, 7215, 4905}, &m_ctx.profile);
+    // Screen readers hear each input by the label beside it, not by the frame around it.
+    Text_C->setAccessibleName(QStringLiteral("Quillo内容"));
+    Text_PicLocation->setAccessibleName(Label6->text());
+    Text_PicType->setAccessibleName(Label7->text());
+    Web->setAccessibleName(QStringLiteral("图片预览"));
 
     Frame3 =
         makeControl<QGroupBox>(this, "Frame3", {120, 5940, 15135, 3540}, QStringLiteral("结果"));
     Text_R = makeControl<ResultBox>(Frame3, "Text_R", {120, 300, 14895, 3120}, m_ctx.files,
                                     m_ctx.messages);
+    Text_R->setAccessibleName(QStringLiteral("发布结果"));
     Text_R->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text_R->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text_R->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -11,6 +11,7 @@ TransferDialog::TransferDialog(const QString& host, QWidget* parent)
     setAutoReset(false);
     setAutoClose(false);
     setMinimumDuration(0);
+    setWindowModality(Qt::NonModal);  // the window's input is blocked by its owner
     setCancelButtonText(QStringLiteral("取消"));
     setRange(0, 0);
     setMinimumWidth(360);
@@ -22,8 +23,8 @@ void TransferDialog::showProgress(qint64 sent, qint64 sendTotal, qint64 received
     const QString host = m_host.isEmpty() ? QStringLiteral("服务器") : m_host;
     const QString head = m_cancelling ? QStringLiteral("正在取消对 %1 的请求……").arg(host)
                                       : QStringLiteral("正在与 %1 通信……").arg(host);
-    setLabelText(
-        QStringLiteral("%1\n已发送 %2 字节，已接收 %3 字节").arg(head).arg(sent).arg(received));
+    setLabelText(QStringLiteral("%1\n已发送 %2，已接收 %3")
+                     .arg(head, readableSize(sent), readableSize(received)));
     if (receiveTotal > 0) {
         setRange(0, 1000);
         setValue(static_cast<int>(qMin<qint64>(1000, received * 1000 / receiveTotal)));
@@ -33,6 +34,20 @@ void TransferDialog::showProgress(qint64 sent, qint64 sendTotal, qint64 received
     } else {
         setRange(0, 0);  // nothing known yet: a moving bar
     }
+}
+
+QString TransferDialog::readableSize(qint64 bytes) {
+    if (bytes < 1024) return QStringLiteral("%1 字节").arg(bytes);
+    static const char* const units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    QString number = QString::number(value, 'f', value < 100 ? 1 : 0);
+    if (number.endsWith(QLatin1String(".0"))) number.chop(2);
+    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
 void TransferDialog::showCancelling() {

@@ -3,9 +3,9 @@
 #include <QProgressDialog>
 #include <QString>
 
-// The modal dialog of a request that takes a while: what has gone out and
-// come back so far, and Cancel. It stays open until the transfer has ended,
-// also after Cancel; Escape and the close button ask to cancel as well.
+// The dialog of a request that takes a while: what has gone out and come
+// back so far, and Cancel. It stays open until the transfer has ended, also
+// after Cancel; Escape and the close button ask to cancel as well.
 class TransferDialog : public QProgressDialog {
     Q_OBJECT
 
@@ -15,6 +15,9 @@ public:
     void showProgress(qint64 sent, qint64 sendTotal, qint64 received, qint64 receiveTotal);
     // After Cancel: the button is spent, the text says the request is ending.
     void showCancelling();
+
+    // A byte count as people read it: "512 字节", "1.5 KB", "3.8 MB".
+    static QString readableSize(qint64 bytes);
 
 protected:
     void reject() override;

@@ -107,6 +107,17 @@ TransportError::Failure failureOf(CURLcode rc) {
         case CURLE_URL_MALFORMAT:
         case CURLE_UNSUPPORTED_PROTOCOL:
             return TransportError::Failure::Address;
+        case CURLE_OPERATION_TIMEDOUT:
+            return TransportError::Failure::Timeout;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return TransportError::Failure::Tls;
         default:
             return TransportError::Failure::Other;
     }

@@ -8,11 +8,24 @@ QString messageFor(const QString& maskedUrl, const QString& host, const QString&
                    bool cancelled, TransportError::Failure failure) {
     if (cancelled) return QStringLiteral("请求已取消");
     const QString where = host.isEmpty() ? maskedUrl : host;
+    // What it means for the user first, then curl's own words.
+    const QString why = QStringLiteral("（%1）").arg(reason);
     switch (failure) {
         case TransportError::Failure::Resolve:
-            return QStringLiteral("无法解析主机名 %1：%2").arg(where, reason);
+            return QStringLiteral(
+                       "无法解析主机名 %1：找不到这台主机，请检查地址中的主机名和网络连接")
+                       .arg(where) +
+                   why;
         case TransportError::Failure::Connect:
-            return QStringLiteral("无法连接到 %1：%2").arg(where, reason);
+            return QStringLiteral("无法连接到 %1：对方没有接受连接，服务器可能没有运行，或端口不对")
+                       .arg(where) +
+                   why;
+        case TransportError::Failure::Timeout:
+            return QStringLiteral("与 %1 通信超时：等了很久也没有收到回答").arg(where) + why;
+        case TransportError::Failure::Tls:
+            return QStringLiteral("与 %1 建立安全连接（TLS）失败：证书或加密握手没有通过")
+                       .arg(where) +
+                   why;
         case TransportError::Failure::Address:
             return QStringLiteral("地址无效（%1）：%2").arg(maskedUrl, reason);
         case TransportError::Failure::Other:

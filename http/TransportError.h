@@ -5,12 +5,13 @@
 
 // No answer at all came back: connection refused, a host that cannot be
 // resolved, a malformed address, a transfer cut short or cancelled.
-// message() is for a person: it names the host and curl's reason, and
-// never carries a secret (access_token, client_secret, code are masked).
+// message() is for a person: it names the host, says in Chinese what the
+// common failures mean, keeps curl's reason after that, and never carries a
+// secret (access_token, client_secret, code are masked).
 class TransportError : public std::runtime_error {
 public:
     // What went wrong, for the wording of message().
-    enum class Failure { Other, Resolve, Connect, Address };
+    enum class Failure { Other, Resolve, Connect, Address, Timeout, Tls };
 
     TransportError(const QString& maskedUrl, const QString& host, const QString& reason,
                    bool cancelled, Failure failure = Failure::Other);

@@ -28,7 +28,7 @@ done_in $((SECONDS - start))
 
 step "Configuring a Release tree in $build (log: $out/build.log)"
 start=$SECONDS
-if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$out/build.log" 2>&1; then
+if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLO_WERROR=ON >"$out/build.log" 2>&1; then
     echo "failed:" >&2
     tail -n 40 "$out/build.log" >&2
     exit 1

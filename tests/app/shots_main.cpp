@@ -1,5 +1,9 @@
 // Screenshots of each tab for a look by eye: quillo-shots <folder> [filled].
 // Not a test; runs the window from a temporary program folder.
+// quillo-shots <folder> box: a short message box over the window.
+// quillo-shots <folder> catalogue <program folder>: from that folder (the run
+// command's bin/), selects every catalogue line, prints what the
+// documentation view and the help button show, and keeps a shot of each.
 #include <unistd.h>
 #include <QApplication>
 #include <QDir>
@@ -8,10 +12,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <cstdio>
 
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
@@ -19,26 +27,72 @@
 #include "app/Form_Quillo.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
+#include "app/QtTranslations.h"
 #include "tests/support/RecordingSeams.h"
 
 int main(int argc, char* argv[]) {
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    QtTranslations::installChinese(app);  // as the program does
     if (argc < 2) return 2;
     const QString out = QString::fromLocal8Bit(argv[1]);
-    const bool filled = argc > 2;
+    const bool catalogue = argc > 3 && QByteArray(argv[2]) == "catalogue";
+    const bool filled = argc > 2 && !catalogue;
     QDir().mkpath(out);
 
     QTemporaryDir folder;
     RecordingMessages messages;
+    RecordingBrowser browser;
     Form_Quillo::Options options;
-    options.programFolder = folder.path();
+    options.programFolder = catalogue ? QString::fromLocal8Bit(argv[3]) : folder.path();
     options.messages = &messages;
+    options.browser = &browser;
     Form_Quillo form(options);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
     QTest::qWait(1500);
+
+    if (argc > 2 && QByteArray(argv[2]) == "box") {  // a short message box, as the window shows it
+        MessageBoxSink sink(&form, Form_Quillo::title());
+        QTimer::singleShot(1500, [&] {
+            form.screen()->grabWindow(0).save(out + QStringLiteral("/box.png"));
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+        sink.show(QStringLiteral("保存成功！"));
+        return 0;
+    }
+
+    if (catalogue) {
+        ApiTab* api = form.apiTab;
+        api->Cmd_LoadAPI->click();
+        int failures = 0;
+        for (int row = 0; row < api->List_API->count(); ++row) {
+            api->List_API->setCurrentRow(row);
+            QTest::qWait(700);
+            QString text;
+            bool got = false;
+            api->Web3->page()->toPlainText([&](const QString& t) {
+                text = t;
+                got = true;
+            });
+            for (int i = 0; i < 100 && !got; ++i) QTest::qWait(50);
+            browser.opened.clear();
+            api->Cmd_Help->click();
+            const QString help =
+                browser.opened.isEmpty() ? QStringLiteral("-") : browser.opened.first().toString();
+            const bool ok = text.contains(QStringLiteral("请求参数")) ||
+                            (!text.contains(QStringLiteral("无法")) && !text.trimmed().isEmpty());
+            failures += ok ? 0 : 1;
+            std::printf("%-3d %-28s %s  help: %s\n   view: %s\n", row,
+                        qPrintable(api->List_API->item(row)->text().left(28)), ok ? "OK " : "BAD",
+                        qPrintable(help), qPrintable(text.simplified().left(70)));
+            form.screen()->grabWindow(0).save(QStringLiteral("%1/line%2.png").arg(out).arg(row));
+        }
+        for (const auto& m : messages.messages) std::printf("message: %s\n", qPrintable(m.text));
+        std::printf("%d lines, %d without documentation\n", int(api->List_API->count()), failures);
+        return failures == 0 ? 0 : 1;
+    }
 
     if (filled) {
         form.publishTab->Text_C->setPlainText(

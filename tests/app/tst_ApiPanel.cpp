@@ -1,5 +1,6 @@
 // The parameter panel as the widgets show it after a catalogue line is
 // selected: the rows made and destroyed, their places, captions and boxes.
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +127,9 @@ private slots:
             QCOMPARE(label->parentWidget(), tab->Frame_param);
             QCOMPARE(box->parentWidget(), tab->Frame_param);
             QCOMPARE(label->text(), c.captions.at(i));
+            // A screen reader names the box after its parameter.
+            QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name),
+                     c.captions.at(i).isEmpty() ? QStringLiteral("参数值") : c.captions.at(i));
             QVERIFY2(box->text().isEmpty(), qPrintable(row));
             QVERIFY2(label->isVisible() && box->isVisible(), qPrintable(row));
             const auto [left, top, boxLeft] = c.places.at(i);

@@ -1,8 +1,10 @@
 // Every designed control by name, kind, container and caption; the layout;
 // the properties set at design time; the conversion panel; the status box limit.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -20,8 +22,11 @@
 
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
+#include "app/BrowserControl.h"
+#include "app/DesktopFonts.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
+#include "explorer/DocumentationCutout.h"
 #include "explorer/Twips.h"
 #include "tests/support/AppTestMain.h"
 #include "tests/support/BrowserProbe.h"
@@ -189,6 +194,88 @@ private slots:
             QVERIFY2(!w->geometry().intersects(o->geometry()),
                      qPrintable(name + QStringLiteral(" overlaps ") + other.name));
         }
+    }
+
+    void theDocumentationViewReadsInTheDesktopsSansSerifChineseFace() {
+        const QString family =
+            form->apiTab->Web3->settings()->fontFamily(QWebEngineSettings::StandardFont);
+        QCOMPARE(family, DesktopFonts::sansSerifCjkFamily());
+        QCOMPARE(form->apiTab->Web3->settings()->fontFamily(QWebEngineSettings::SansSerifFont),
+                 family);
+        QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese),
+                 qPrintable(family));
+        QVERIFY2(!QFontDatabase::isFixedPitch(family), qPrintable(family));
+    }
+
+    // A documentation table as the platform's pages have it: a Chinese
+    // heading over short Latin words, beside a long explanation.
+    void theDocumentationTablesHeadingsStayOnOneLine() {
+        BrowserControl* view = form->apiTab->Web3;
+        QString longText;
+        for (int i = 0; i < 8; ++i)
+            longText += QStringLiteral("令牌接口发给的访问令牌；放在查询串或表单中。");
+        const QString fragment =
+            DocumentationCutout::StylePrefix.toString() +
+            QStringLiteral(
+                "<table border=\"1\"><tr><th>名称</th><th>必填</th><th>类型</th>"
+                "<th>含义</th></tr><tr><td>access_token</td><td>true</td>"
+                "<td>string</td><td>%1</td></tr></table>")
+                .arg(longText);
+        view->replaceBodyHtml(fragment);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return evaluate(view, QStringLiteral("document.querySelectorAll('th').length"))
+                           .toInt() == 4;
+            },
+            10000));
+        // One line box for the heading's text: it was not broken in two.
+        const QVariant lines = evaluate(
+            view, QStringLiteral("(function () { var r = document.createRange();"
+                                 " r.selectNodeContents(document.querySelectorAll('th')[1]);"
+                                 " return r.getClientRects().length; })()"));
+        QCOMPARE(lines.toInt(), 1);
+        // The fragment itself is shown as given.
+        QVERIFY(evaluate(view, QStringLiteral("document.body.innerHTML"))
+                    .toString()
+                    .contains(QStringLiteral("<th>必填</th>")));
+    }
+
+    // Each input is heard by the label beside it (or what it holds), never by
+    // the caption of the frame around it; the captions stay as designed.
+    void screenReadersHearEveryInputByItsOwnName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("heard");
+        const char* rows[][2] = {
+            {"Text_C", "Quillo内容"},
+            {"Text_PicLocation", "图片"},
+            {"Text_PicType", "类型"},
+            {"Web", "图片预览"},
+            {"Text_R", "发布结果"},
+            {"Txt_AppKey", "APPKEY"},
+            {"Txt_AppSecret", "AppSecret"},
+            {"Text_Log", "授权结果"},
+            {"Text_Location", "登录页地址"},
+            {"Web2", "登录页"},
+            {"List_API", "API接口列表"},
+            {"Frame4", "UTF-8转化"},
+            {"Text_utf8", "原"},
+            {"Text_utf8encode", "转"},
+            {"Text_ParamValue_0", "参数名"},
+            {"Web3", "参数说明"},
+            {"Text_Test", "测试结果"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromUtf8(row[1]);
+    }
+
+    void screenReadersHearEveryInputByItsOwnName() {
+        QFETCH(QString, name);
+        QFETCH(QString, heard);
+        QWidget* w = form->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), heard);
     }
 
     void designedPlacesOfTheParameterPanel() {

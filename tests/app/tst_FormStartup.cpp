@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "client/clsQuillo.h"
 #include "tests/support/AppTestMain.h"
@@ -117,6 +118,15 @@ private slots:
         h.open();
         QCOMPARE(h.form->authTab->Txt_AppKey->text(), QStringLiteral("key-from-file"));
         QCOMPARE(h.form->authTab->Txt_AppSecret->text(), QStringLiteral("secret-from-file"));
+    }
+
+    // The program reads no environment: the root is the one it was built with.
+    void theDocumentationRootIsTheBuiltOneWhateverTheEnvironment() {
+        qputenv("QUILLO_DOC_SITE_ROOT", "http://127.0.0.1:8471");
+        WindowHarness h;
+        const QString seen = h.open().apiTab->docSiteRoot();
+        qunsetenv("QUILLO_DOC_SITE_ROOT");
+        QCOMPARE(seen, QStringLiteral(QUILLO_BUILT_DOC_SITE_ROOT));
     }
 
     void saveWithEmptyBoxesClearsTheCredentials() {

@@ -31,7 +31,16 @@ namespace {
 // The application and account are made up for this run; nothing is built in.
 SandboxConfig randomConfig() {
     SandboxConfig config;
+// GCC 12 at -O3 sees a "3" + std::string&& as a memcpy that may overlap
+// (-Wrestrict, a known false positive of its string inlining); nothing overlaps.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     config.appKey = "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     config.appSecret = randomHex(16).toStdString();
     // Registered only; nothing is ever sent to it.
     config.redirectUri = "http://127.0.0.1:8460/oauth2/default.html";

@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <stdexcept>
 
 #include "app/ApiTab.h"
 #include "app/BusyTransferMonitor.h"
 #include "app/RequestGuard.h"
+#include "app/TransferDialog.h"
 #include "http/HttpRequest.h"
 #include "publish/PictureFileError.h"
 #include "tests/support/AppTestMain.h"
@@ -65,7 +67,7 @@ private slots:
         struct {
             bool waitCursorAtOnce = false;
             bool dialogShown = false;
-            Qt::WindowModality modality = Qt::NonModal;
+            bool overTheWindow = false;
             QString dialogTitle;
             QString label;
             QString encodedWhileWaiting = QStringLiteral("not looked at");
@@ -94,16 +96,17 @@ private slots:
                 case 1:
                     if (dialog && dialog->isVisible()) {
                         seen.dialogShown = true;
-                        seen.modality = dialog->windowModality();
+                        seen.overTheWindow =
+                            dialog->windowHandle()->transientParent() == form.windowHandle();
                         seen.dialogTitle = dialog->windowTitle();
                         state = 2;
                     }
                     break;
                 case 2:  // the dialog counts what went out
-                    if (dialog->labelText().contains(QStringLiteral("已发送 102400 字节")) ||
+                    if (dialog->labelText().contains(QStringLiteral("已发送 100 KB")) ||
                         ticks > 200) {
                         seen.label = dialog->labelText();
-                        queueClick(api->Cmd_utf8Encode);  // the modal dialog keeps it away
+                        queueClick(api->Cmd_utf8Encode);  // the dialog keeps it away
                         state = 3;
                         ticks = 300;
                     }
@@ -135,10 +138,10 @@ private slots:
         QCOMPARE(server.lastRequest().body.size(), size_t(102400));
         QVERIFY(seen.waitCursorAtOnce);
         QVERIFY(seen.dialogShown);
-        QCOMPARE(seen.modality, Qt::WindowModal);
+        QVERIFY(seen.overTheWindow);
         QCOMPARE(seen.dialogTitle, Form_Quillo::title());
         QVERIFY2(seen.label.contains(QStringLiteral("127.0.0.1")), qPrintable(seen.label));
-        QVERIFY2(seen.label.contains(QStringLiteral("已发送 102400 字节")), qPrintable(seen.label));
+        QVERIFY2(seen.label.contains(QStringLiteral("已发送 100 KB")), qPrintable(seen.label));
         QVERIFY2(seen.label.contains(QStringLiteral("已接收 0 字节")), qPrintable(seen.label));
         QCOMPARE(seen.encodedWhileWaiting, QString());  // no handler ran meanwhile
 
@@ -217,6 +220,63 @@ private slots:
                                                          progress, QStringLiteral("h")));
         QCOMPARE(calls, 1);
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void closingDuringARequestCancelsItQuietly() {
+        LoopbackServer server;
+        server.setReply("/stall", answers::stall());
+        WindowHarness h;
+        Form_Quillo& form = h.open();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.apiTab->Text_Test->setPlainText(QStringLiteral("earlier result"));
+        bool closed = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            // After the dialog is up: the close must get past it.
+            if ((server.requestCount() > 0) && form.findChild<QProgressDialog*>()) {
+                closed = form.close();
+                closer.stop();
+            }
+        });
+        closer.start(50);
+        QTimer rescue;  // should the cancel not work, end the request so that checks fail
+        rescue.setSingleShot(true);
+        connect(&rescue, &QTimer::timeout, this, [&] { server.release(); });
+        rescue.start(20000);
+
+        const bool done = RequestGuard::run(form.context().messages, [&] {
+            HttpRequest request;
+            request.open(QStringLiteral("GET"), server.url(QStringLiteral("/stall")));
+            request.send();
+            form.apiTab->Text_Test->setPlainText(request.responseText());
+        });
+        QVERIFY(rescue.isActive());
+        QVERIFY(closed);
+        QVERIFY(!done);
+        QVERIFY(!form.isVisible());
+        QVERIFY(h.messages.messages.isEmpty());  // nobody is left to tell
+        QCOMPARE(form.apiTab->Text_Test->toPlainText(), QStringLiteral("earlier result"));
+        QVERIFY(!form.findChild<QProgressDialog*>());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void sizesAsPeopleReadThem_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none") << qint64(0) << QStringLiteral("0 字节");
+        QTest::newRow("under a KB") << qint64(1023) << QStringLiteral("1023 字节");
+        QTest::newRow("one KB") << qint64(1024) << QStringLiteral("1 KB");
+        QTest::newRow("a KB and a half") << qint64(1536) << QStringLiteral("1.5 KB");
+        QTest::newRow("100 KB") << qint64(102400) << QStringLiteral("100 KB");
+        QTest::newRow("3.75 MB") << qint64(3932160) << QStringLiteral("3.8 MB");
+        QTest::newRow("5 GB") << qint64(5) * 1024 * 1024 * 1024 << QStringLiteral("5 GB");
+    }
+
+    void sizesAsPeopleReadThem() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(TransferDialog::readableSize(bytes), shown);
     }
 
     void typedErrorsBecomeOneWarning_data() {

@@ -360,10 +360,19 @@ private slots:
     // The file is readable, so it goes out; the platform answers that the
     // picture is empty, and that answer is what the result box shows.
     void pictureOfZeroBytes() {
+// GCC 12 at -O3 sees a "3" + std::string&& as a memcpy that may overlap
+// (-Wrestrict, a known false positive of its string inlining); nothing overlaps.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
         SandboxConfig config{
             "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999)),
             randomHex(16).toStdString(), "http://127.0.0.1:8460/oauth2/default.html",
             "tester@quillo.local", randomHex(6).toStdString()};
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         SandboxServer server(config);
         const int port = server.start(0);
         const QString root = QString::fromStdString(server.rootUrl());

@@ -255,8 +255,10 @@ TEST_F(HttpRequestTest, ConnectionRefusedMessageIsForAPerson) {
         request.send();
         FAIL() << "no TransportError";
     } catch (const TransportError& e) {
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("无法连接到 127.0.0.1:%1：Couldn't connect to server").arg(port)))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("无法连接到 127.0.0.1:%1：").arg(port)))
+            << e.message().toStdString();
+        // The explanation first, curl's reason after it.
+        EXPECT_TRUE(e.message().contains(QStringLiteral("或端口不对（Couldn't connect to server")))
             << e.message().toStdString();
     }
 }

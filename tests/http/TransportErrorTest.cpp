@@ -37,7 +37,8 @@ TEST(TransportError, MessageNamesHostAndReasonWithoutSecrets) {
                                  "Couldn't connect to server", false,
                                  TransportError::Failure::Connect);
     EXPECT_EQ(connect.message(),
-              QStringLiteral("无法连接到 127.0.0.1:8460：Couldn't connect to server"));
+              QStringLiteral("无法连接到 127.0.0.1:8460：对方没有接受连接，服务器可能没有运行，"
+                             "或端口不对（Couldn't connect to server）"));
     EXPECT_FALSE(connect.cancelled());
     EXPECT_EQ(QString::fromUtf8(connect.what()), connect.message());
 
@@ -53,6 +54,31 @@ TEST(TransportError, MessageNamesHostAndReasonWithoutSecrets) {
     EXPECT_FALSE(careless.message().contains("C0DE"));
     EXPECT_FALSE(careless.maskedUrl().contains("S3CRET"));
     EXPECT_TRUE(careless.message().contains("client_secret=***"));
+}
+
+// The common failures get a Chinese explanation ahead of curl's own reason.
+TEST(TransportError, CommonFailuresAreExplainedBeforeCurlsReason) {
+    using F = TransportError::Failure;
+    const struct {
+        F failure;
+        const char* reason;
+        QString start;
+    } cases[] = {
+        {F::Connect, "Couldn't connect to server",
+         QStringLiteral("无法连接到 h:1：对方没有接受连接")},
+        {F::Resolve, "Couldn't resolve host name",
+         QStringLiteral("无法解析主机名 h:1：找不到这台主机")},
+        {F::Timeout, "Timeout was reached", QStringLiteral("与 h:1 通信超时：")},
+        {F::Tls, "SSL connect error", QStringLiteral("与 h:1 建立安全连接（TLS）失败：")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const TransportError e("http://h:1/?code=C0DE", "h:1", c.reason, false, c.failure);
+        EXPECT_TRUE(e.message().startsWith(c.start)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("（%1）").arg(c.reason)))
+            << e.message().toStdString();
+        EXPECT_EQ(e.failure(), c.failure);
+    }
 }
 
 }  // namespace
