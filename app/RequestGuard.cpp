@@ -23,6 +23,9 @@ bool run(MessageSink& messages, const std::function<void()>& request) {
         return true;
     } catch (const TransportError& error) {
         text = describe(error);
+    } catch (const UploadAbortedError& error) {
+        // Part of the body had gone out: the upload failed on the way, not before it.
+        text = QStringLiteral("上传中途失败：%1").arg(error.message());
     } catch (const UploadError& error) {
         text = QStringLiteral("无法准备上传的内容：%1").arg(error.message());
     } catch (const Module_func::PatternError& error) {

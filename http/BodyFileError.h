@@ -12,18 +12,23 @@ class BodyFileError : public std::runtime_error {
 public:
     enum class Kind { Unreadable, ChangedBeforeSending, Shrank, Grew, Replaced, Modified };
 
-    BodyFileError(Kind kind, const QString& path, const QString& message)
+    BodyFileError(Kind kind, const QString& path, const QString& message, bool whileSending = false)
         : std::runtime_error(message.toStdString()),
           m_kind(kind),
           m_path(path),
-          m_message(message) {}
+          m_message(message),
+          m_whileSending(whileSending) {}
 
     Kind kind() const { return m_kind; }
     QString path() const { return m_path; }
     QString message() const { return m_message; }
+    // The transfer had begun: part of the body went out before it was cut off.
+    // false when the file failed its check and nothing was sent.
+    bool whileSending() const { return m_whileSending; }
 
 private:
     Kind m_kind;
     QString m_path;
     QString m_message;
+    bool m_whileSending;
 };

@@ -52,7 +52,7 @@ void BodyReader::closeFile() {
 }
 
 qint64 BodyReader::fail(Kind kind, const QString& message) {
-    m_failure.emplace(kind, m_body.pieces.at(m_piece).filePath, message);
+    m_failure.emplace(kind, m_body.pieces.at(m_piece).filePath, message, true);
     closeFile();
     return -1;
 }

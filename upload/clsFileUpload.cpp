@@ -145,8 +145,10 @@ void clsFileUpload::PostMultipart(const QString& destUrl, const RequestBody& bod
         c_strErrMsg += QStringLiteral("\r\n") + e.reason();
         throw;
     } catch (const BodyFileError& e) {
-        // A file was not what was sized: for the caller it is a file that cannot be uploaded.
+        // A file was not what was sized: for the caller it is a file that cannot be
+        // uploaded, told apart when the transfer had begun and was cut off.
         c_strErrMsg += QStringLiteral("\r\n") + e.message();
+        if (e.whileSending()) throw UploadAbortedError(e.message());
         throw UploadError(e.message());
     }
 }

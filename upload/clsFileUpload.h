@@ -22,6 +22,13 @@ private:
     QString m_message;
 };
 
+// A file changed, or could no longer be read, while its upload was going out:
+// the transfer was cut off before the body was complete.
+class UploadAbortedError : public UploadError {
+public:
+    using UploadError::UploadError;
+};
+
 // Builds a multipart/form-data body from a dictionary of field specs
 // ("kind|subtype|value") and POSTs it synchronously.
 class clsFileUpload {
@@ -40,8 +47,8 @@ public:
     QString c_strErrMsg;
 
     // Probe, build, POST. Throws UploadError (nothing sent) for bad specs or
-    // unreadable files, and also when a file changes while it is sent (the
-    // transfer is then cut off, never completed). A transport failure of the POST leaves
+    // unreadable files, and UploadAbortedError when a file changes while it is
+    // sent (the transfer is then cut off, never completed). A transport failure of the POST leaves
     // c_strResponseText as it was, adds curl's reason to c_strErrMsg and
     // rethrows the TransportError so that callers can tell the user.
     void vbsUpload();

@@ -1,8 +1,6 @@
 // Answers of every size and shape in the result boxes and the conversion
 // boxes: what is shown, what the handlers and the clipboard get, saving the
 // whole text, and an answer that never ends.
-#include <httplib.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -15,51 +13,19 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <functional>
-#include <thread>
+#include <string>
 
-#include "tests/support/AppTestMain.h"
-#include "tests/support/WindowHarness.h"
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "app/PublishTab.h"
 #include "client/clsQuillo.h"
+#include "tests/support/AppTestMain.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/WindowHarness.h"
 #include "text/Module_utf8.h"
 
 namespace {
-
-// A token endpoint on loopback: /token answers with a set text, /endless
-// streams a chunked 200 that never ends.
-class AnswerServer {
-public:
-    AnswerServer() {
-        m_server.Post("/token", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(answer, "application/json; charset=utf-8");
-        });
-        m_server.Post("/endless", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/json",
-                                             [](size_t, httplib::DataSink& sink) {
-                                                 static const std::string chunk(256 * 1024, 'x');
-                                                 return sink.write(chunk.data(), chunk.size());
-                                             });
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~AnswerServer() {
-        m_server.stop();
-        m_thread.join();
-    }
-    QString url(const char* path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QLatin1String(path));
-    }
-    std::string answer;
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
 
 // Opens the widget's context menu and hands it to check while it is shown.
 void withContextMenu(QWidget* target, const std::function<void(QMenu*)>& check) {
@@ -380,16 +346,18 @@ private slots:
     // for its token; an answer that never ends stops at the limit, and the
     // log keeps what it showed.
     void tokenAnswersLongAndEndless() {
-        AnswerServer server;
+        LoopbackServer server;  // /endless: a chunked 200 that never ends
+        server.setScript("/endless", answers::endlessChunks(std::string(256 * 1024, 'x'), 0));
         AuthTab* auth = form->authTab;
         form->SSTab1->setCurrentWidget(auth);
         clsQuillo& quillo = form->quillo();
         const QString answer =
             QStringLiteral("{\"access_token\":\"T0K\",\"uid\":\"1\",\"pad\":\"") +
             QString(2'000'000, 'x') + QStringLiteral("\"}");
-        server.answer = answer.toStdString();
+        server.setReply("/token", answers::canned(200, "application/json; charset=utf-8",
+                                                  answer.toStdString()));
 
-        quillo.c_tokenUrl = server.url("/token");
+        quillo.c_tokenUrl = server.url(QStringLiteral("/token"));
         h.messages.messages.clear();
         QTest::mouseClick(auth->Cmd_GetAccess_token, Qt::LeftButton);
         QVERIFY(auth->Text_Log->toPlainText() == answer);
@@ -398,7 +366,7 @@ private slots:
         QCOMPARE(h.messages.messages[0].text, QStringLiteral("授权成功！"));
 
         auth->Text_Log->setPlainText(QStringLiteral("earlier answer"));
-        quillo.c_tokenUrl = server.url("/endless");
+        quillo.c_tokenUrl = server.url(QStringLiteral("/endless"));
         h.messages.messages.clear();
         QTest::mouseClick(auth->Cmd_GetAccess_token, Qt::LeftButton);
         QCOMPARE(h.messages.messages.size(), 1);

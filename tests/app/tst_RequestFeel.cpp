@@ -282,16 +282,26 @@ private slots:
     void typedErrorsBecomeOneWarning_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("upload") << 0 << QStringLiteral("无法读取文件 /p/x.jpg");
-        QTest::newRow("pattern") << 1 << QStringLiteral("模式无效");
-        QTest::newRow("picture") << 2 << QStringLiteral("图片文件不存在：/p/y.png");
-        QTest::newRow("other std") << 3 << QStringLiteral("参数名重复：a");
-        QTest::newRow("not std") << 4 << QStringLiteral("未知错误");
+        QTest::addColumn<QString>("lead");  // what the message starts with
+        QTest::newRow("upload") << 0 << QStringLiteral("无法读取文件 /p/x.jpg")
+                                << QStringLiteral("无法准备上传的内容：");
+        QTest::newRow("upload cut off")
+            << 5 << QStringLiteral("文件 \"/p/x.jpg\" 在发送期间变短了，上传已中止")
+            << QStringLiteral("上传中途失败：");
+        QTest::newRow("pattern") << 1 << QStringLiteral("模式无效")
+                                 << QStringLiteral("无法完成文本匹配：");
+        QTest::newRow("picture") << 2 << QStringLiteral("图片文件不存在：/p/y.png")
+                                 << QStringLiteral("操作没有完成：");
+        QTest::newRow("other std")
+            << 3 << QStringLiteral("参数名重复：a") << QStringLiteral("操作没有完成：");
+        QTest::newRow("not std") << 4 << QStringLiteral("未知错误")
+                                 << QStringLiteral("操作没有完成：");
     }
 
     void typedErrorsBecomeOneWarning() {
         QFETCH(int, kind);
         QFETCH(QString, expected);
+        QFETCH(QString, lead);
         RecordingMessages messages;
         const bool done = RequestGuard::run(messages, [&] {
             switch (kind) {
@@ -303,6 +313,8 @@ private slots:
                     throw PictureFileError(QStringLiteral("/p/y.png"), expected);
                 case 3:
                     throw std::invalid_argument(expected.toStdString());
+                case 5:
+                    throw UploadAbortedError(expected);
                 default:
                     throw 42;
             }
@@ -311,6 +323,8 @@ private slots:
         QCOMPARE(messages.messages.size(), 1);
         QCOMPARE(messages.messages.first().icon, MessageSink::Icon::Warning);
         QVERIFY2(messages.messages.first().text.contains(expected),
+                 qPrintable(messages.messages.first().text));
+        QVERIFY2(messages.messages.first().text.startsWith(lead),
                  qPrintable(messages.messages.first().text));
     }
 };

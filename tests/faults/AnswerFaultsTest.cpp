@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <fstream>
 #include <string>
 
 #include "client/clsQuillo.h"
@@ -37,16 +36,6 @@ long long peakRssKiB() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-long long memAvailableBytes() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    long long kib = 0;
-    std::string unit;
-    while (meminfo >> key >> kib >> unit)
-        if (key == "MemAvailable:") return kib * 1024;
-    return 0;
 }
 
 struct BrokenAnswer {
@@ -175,11 +164,9 @@ TEST(FaultSizes, HundredMegabyteAnswerArrivesWhole) {
     RecordProperty("peak_rss_growth_mib", std::to_string((peakRssKiB() - rssBefore) / 1024));
 }
 
-// The upload body is held in memory by design (one allocation of its exact
-// size), so this needs a gigabyte of free memory and more for the rest.
+// The upload streams the picture from its file and the server keeps only the
+// ends of the body, so a gigabyte costs neither memory nor (sparse) disk.
 TEST(FaultSizes, GigabytePictureGoesOutWhole) {
-    if (memAvailableBytes() < 4LL * 1024 * kMiB)
-        GTEST_SKIP() << "less than 4 GiB of memory available";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     struct statvfs disk {};

@@ -127,6 +127,7 @@ TEST_F(RequestBodyTest, AFileNotAsSizedSendsNothing) {
             EXPECT_EQ(e.kind(), c.kind);
             EXPECT_EQ(e.path(), c.named);
             EXPECT_TRUE(e.message().contains(c.named)) << e.message().toStdString();
+            EXPECT_FALSE(e.whileSending());
         }
     }
     EXPECT_TRUE(m_server.requests().empty());
@@ -194,6 +195,7 @@ TEST_F(RequestBodyTest, AFileThatChangesWhileSentCutsTheTransferOff) {
             EXPECT_TRUE(e.message().contains(c.named)) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QStringLiteral("上传已中止")))
                 << e.message().toStdString();
+            EXPECT_TRUE(e.whileSending());
         }
         receiver.finish();
         EXPECT_EQ(receiver.declaredLength(), static_cast<std::uint64_t>(body.size()));
@@ -211,6 +213,7 @@ TEST_F(RequestBodyTest, AFileWithMoreThanItsSizeIsNotSentWhole) {
         ADD_FAILURE() << "no error";
     } catch (const BodyFileError& e) {
         EXPECT_EQ(e.kind(), Kind::Grew);
+        EXPECT_TRUE(e.whileSending());
     }
     receiver.finish();
     EXPECT_LT(receiver.receivedLength(), receiver.declaredLength());

@@ -1,44 +1,13 @@
 // Clients that misbehave on the wire: slow heads, oversized heads, ambiguous
 // framing, and request lines made to forge or leak log lines.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
+#include "tests/support/RawExchange.h"
 #include "tests/support/SandboxFixture.h"
 
 namespace {
-
-// A connection that sends part of a head and then nothing more.
-class SlowConnection {
-public:
-    SlowConnection(int port, const std::string& firstBytes) {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            send(m_fd, firstBytes.data(), firstBytes.size(), MSG_NOSIGNAL) !=
-                static_cast<ssize_t>(firstBytes.size())) {
-            close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~SlowConnection() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    SlowConnection(const SlowConnection&) = delete;
-    SlowConnection& operator=(const SlowConnection&) = delete;
-
-    bool connected() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
 
 class HostileClients : public SandboxFixture {
 protected:
@@ -68,11 +37,11 @@ protected:
 std::string statusLineOf(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
 
 TEST_F(HostileClients, SlowHeadsDoNotHoldOtherClientsBack) {
-    std::vector<std::unique_ptr<SlowConnection>> slow;
+    // Connections that send part of a head and then nothing more.
+    std::vector<std::unique_ptr<RawConnection>> slow;
     for (int i = 0; i < 300; ++i) {
-        slow.push_back(
-            std::make_unique<SlowConnection>(m_server->port(), "GET / HTTP/1.1\r\nHost: x\r\n"));
-        ASSERT_TRUE(slow.back()->connected()) << i;
+        slow.push_back(std::make_unique<RawConnection>(m_server->port()));
+        ASSERT_TRUE(slow.back()->send("GET / HTTP/1.1\r\nHost: x\r\n")) << i;
     }
     // Each request of a normal client is answered within a second, every time.
     httplib::Client normal("127.0.0.1", m_server->port());

@@ -47,12 +47,21 @@ bool waitReadable(int fd, int wakeFd, int ms = -1) {
     }
 }
 
-bool sendAll(int fd, std::string_view bytes) {
+// Writes all of bytes and counts them in sent; false once the client has
+// gone, or when the stop pipe fires while the client is not reading.
+bool sendAll(int fd, int wakeFd, std::string_view bytes, std::atomic<long long>& sent) {
     while (!bytes.empty()) {
-        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+            sent += n;
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) return false;
+        if (fds[1].revents & POLLIN) return false;
     }
     return true;
 }
@@ -159,7 +168,9 @@ std::string LoopbackServer::Request::header(const std::string& name) const {
     return {};
 }
 
-bool LoopbackServer::Connection::send(std::string_view bytes) { return sendAll(m_fd, bytes); }
+bool LoopbackServer::Connection::send(std::string_view bytes) {
+    return sendAll(m_fd, m_wakeFd, bytes, m_sent);
+}
 
 bool LoopbackServer::Connection::hold(int ms) {
     using Clock = std::chrono::steady_clock;
@@ -309,7 +320,7 @@ bool LoopbackServer::readRequest(int fd, Request& req) {
     data.erase(0, headEnd + 4);
     parseHead(req);
     if (strcasecmp(req.header("Expect").c_str(), "100-continue") == 0)
-        sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+        sendAll(fd, m_wake[0], "HTTP/1.1 100 Continue\r\n\r\n", m_sent);
 
     size_t keep;
     {
@@ -372,7 +383,7 @@ void LoopbackServer::handle(int fd) {
 
 void LoopbackServer::answer(int fd, const Request& req, const Reply& reply) {
     if (reply.script) {
-        Connection connection(fd, m_wake[0], req);
+        Connection connection(fd, m_wake[0], req, m_sent);
         reply.script(connection);
         return;
     }
@@ -382,6 +393,6 @@ void LoopbackServer::answer(int fd, const Request& req, const Reply& reply) {
     out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     out += reply.keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
     out += reply.body;
-    sendAll(fd, out);
+    sendAll(fd, m_wake[0], out, m_sent);
     ::shutdown(fd, SHUT_WR);
 }

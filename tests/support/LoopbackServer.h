@@ -41,7 +41,8 @@ public:
     // One accepted connection, handed to a script once its request is in.
     class Connection {
     public:
-        // Writes all of bytes; false once the client has gone or the server stops.
+        // Writes all of bytes; false once the client has gone, or when the
+        // server stops while a write waits for a client that does not read.
         bool send(std::string_view bytes);
         // Keeps the connection open until the client closes it, the server
         // stops, or ms milliseconds have passed; true only in the last case.
@@ -51,11 +52,12 @@ public:
 
     private:
         friend class LoopbackServer;
-        Connection(int fd, int wakeFd, const Request& request)
-            : m_fd(fd), m_wakeFd(wakeFd), m_request(request) {}
+        Connection(int fd, int wakeFd, const Request& request, std::atomic<long long>& sent)
+            : m_fd(fd), m_wakeFd(wakeFd), m_request(request), m_sent(sent) {}
         int m_fd;
         int m_wakeFd;
         const Request& m_request;
+        std::atomic<long long>& m_sent;
     };
     using Script = std::function<void(Connection&)>;
 
@@ -106,6 +108,9 @@ public:
     long long lastBodyBytes() const;
     std::string lastBodyStart() const;
     std::string lastBodyEnd() const;
+    // Every byte written to clients so far (replies, scripts, "100 Continue"),
+    // all connections together: a test sees a stream stop when this does.
+    long long sentBytes() const { return m_sent; }
 
     // A loopback port on which nothing listens.
     static int closedPort();
@@ -121,6 +126,7 @@ private:
     int m_port = 0;
     int m_wake[2] = {-1, -1};  // written once when the server stops
     std::atomic<bool> m_stopping{false};
+    std::atomic<long long> m_sent{0};
     mutable std::mutex m_mutex;
     bool m_isReleased = false;
     size_t m_keep = std::string::npos;

@@ -1,12 +1,10 @@
 // The test server itself: what it records and what each scripted answer puts on the wire.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/support/HttplibParts.h"
 #include "tests/support/LoopbackAnswers.h"
@@ -14,50 +12,6 @@
 #include "tests/support/RawExchange.h"
 
 namespace {
-
-// A raw client connection with a generous read timeout.
-class Wire {
-public:
-    explicit Wire(int port, int timeoutMs = 20000) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    }
-    ~Wire() { ::close(m_fd); }
-    bool connected() const { return m_connected; }
-    void send(const std::string& bytes) {
-        size_t sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            sent += static_cast<size_t>(n);
-        }
-    }
-    // One read: what came, empty at the end or on timeout.
-    std::string readSome() {
-        char buffer[65536];
-        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-        if (n > 0) ++m_reads;
-        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-    }
-    // Everything up to the server's close (or the timeout).
-    std::string readAll() {
-        std::string all;
-        for (std::string piece = readSome(); !piece.empty(); piece = readSome()) all += piece;
-        return all;
-    }
-    int reads() const { return m_reads; }
-
-private:
-    int m_fd = -1;
-    bool m_connected = false;
-    int m_reads = 0;
-};
 
 const std::string kGet = "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
 
@@ -159,7 +113,7 @@ TEST(LoopbackServer, ScriptsWriteBrokenAnswers) {
 TEST(LoopbackServer, SlowDripSendsTheWholeAnswerInPieces) {
     const std::string answer = answers::head("200 OK", {"Content-Length: 3"}) + "abc";
     LoopbackServer server(answers::slowDrip(answer, 8, 50));
-    Wire wire(server.port());
+    RawConnection wire(server.port());
     wire.send(kGet);
     EXPECT_EQ(wire.readAll(), answer);
     EXPECT_GT(wire.reads(), 1);
@@ -168,7 +122,7 @@ TEST(LoopbackServer, SlowDripSendsTheWholeAnswerInPieces) {
 TEST(LoopbackServer, EndlessChunksGoOnUntilTheClientLeaves) {
     LoopbackServer server;
     server.setScript("/tick", answers::endlessChunks("tick\n", 5));
-    Wire wire(server.port());
+    RawConnection wire(server.port());
     wire.send("GET /tick HTTP/1.1\r\n\r\n");
     std::string seen;
     while (seen.size() < 500) {
@@ -183,15 +137,37 @@ TEST(LoopbackServer, EndlessChunksGoOnUntilTheClientLeaves) {
     EXPECT_EQ(seen.find("0\r\n\r\n"), std::string::npos);
 }  // the server stops with the chunks still going
 
+TEST(LoopbackServer, CountsWhatItSentAndStopsEvenWhileAClientDoesNotRead) {
+    std::optional<RawConnection> idle;
+    {
+        LoopbackServer server;
+        server.setScript("/flood", answers::endlessChunks(std::string(64 * 1024, 'f'), 0));
+        const std::string whole = roundTrip(server, kGet);
+        EXPECT_EQ(server.sentBytes(), static_cast<long long>(whole.size()));
+
+        // A client that asks and never reads: the socket buffers fill, then
+        // the script's write waits.
+        idle.emplace(server.port());
+        ASSERT_TRUE(idle->send("GET /flood HTTP/1.1\r\n\r\n"));
+        long long seen = -1;
+        for (int i = 0; i < 200 && seen != server.sentBytes(); ++i) {
+            seen = server.sentBytes();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(server.sentBytes(), seen) << "still writing";
+        EXPECT_GT(seen, static_cast<long long>(whole.size()) + 64 * 1024);
+    }  // the server stops here, the waiting write with it, while the client is still connected
+}
+
 TEST(LoopbackServer, AStallAnswersOnlyOnceReleased) {
     LoopbackServer server;
     server.setReply("/stall", answers::stall());
-    Wire wire(server.port(), 300);
+    RawConnection wire(server.port(), 300);
     wire.send("POST /stall HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc");
     EXPECT_EQ(wire.readSome(), "");  // the read timed out with the connection open
     EXPECT_EQ(server.lastRequest().body, "abc");
     server.release();
-    Wire late(server.port());
+    RawConnection late(server.port());
     late.send("GET /stall HTTP/1.1\r\n\r\n");
     EXPECT_EQ(late.readAll().rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
 }
@@ -202,7 +178,7 @@ TEST(LoopbackServer, NamesItselfAndAClosedPort) {
     EXPECT_EQ(server.url(QStringLiteral("/x")), QString::fromStdString(server.url("/x")));
     EXPECT_EQ(server.hostAndPort(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
     EXPECT_EQ(server.baseUrlTemplate(), server.url("/2/{0}"));
-    EXPECT_FALSE(Wire(LoopbackServer::closedPort()).connected());
+    EXPECT_FALSE(RawConnection(LoopbackServer::closedPort()).connected());
 }
 
 TEST(HttplibParts, ReadsTheFormPartsOfARecordedRequest) {

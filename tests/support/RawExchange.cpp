@@ -8,32 +8,55 @@
 
 std::optional<std::string> rawExchange(int port, const std::string& bytes, bool halfClose,
                                        int timeoutMs) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
+    RawConnection connection(port, timeoutMs);
+    if (!connection.connected()) return std::nullopt;
+    connection.send(bytes);
+    if (halfClose) connection.halfClose();
+    return connection.readAll();
+}
+
+RawConnection::RawConnection(int port, int timeoutMs) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0) return;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+}
+
+RawConnection::~RawConnection() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool RawConnection::send(const std::string& bytes) {
+    if (!m_connected) return false;
     size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
+        const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
         sent += static_cast<size_t>(n);
     }
-    if (halfClose) ::shutdown(fd, SHUT_WR);
-    std::string reply;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        reply.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return reply;
+    return true;
+}
+
+void RawConnection::halfClose() {
+    if (m_connected) ::shutdown(m_fd, SHUT_WR);
+}
+
+std::string RawConnection::readSome() {
+    if (!m_connected) return {};
+    char buffer[65536];
+    const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return {};
+    ++m_reads;
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::string RawConnection::readAll() {
+    std::string all;
+    for (std::string piece = readSome(); !piece.empty(); piece = readSome()) all += piece;
+    return all;
 }

@@ -87,6 +87,7 @@ TEST(StreamedUpload, AFileThatChangesSizeWhileSentFailsTheUpload) {
         up.vbsUpload();
         ADD_FAILURE() << "no error";
     } catch (const UploadError& e) {
+        EXPECT_NE(dynamic_cast<const UploadAbortedError*>(&e), nullptr) << "told as nothing sent";
         EXPECT_TRUE(e.message().contains(pic)) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("在发送期间变短了")))
             << e.message().toStdString();

@@ -112,6 +112,7 @@ TEST_F(Post, BuildErrorsSendNothing) {
             ADD_FAILURE() << "no error";
         } catch (const UploadError& e) {
             EXPECT_TRUE(e.message().contains(c.named)) << e.message().toStdString();
+            EXPECT_EQ(dynamic_cast<const UploadAbortedError*>(&e), nullptr) << "nothing was sent";
         }
         EXPECT_EQ(up.c_strResponseText, QStringLiteral("earlier answer"));
     }
