@@ -5,11 +5,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
-#include "tests/support/LoopbackServer.h"
 #include "http/ExchangeLog.h"
 #include "http/ExchangeTap.h"
 #include "http/HttpRequest.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -175,24 +176,53 @@ TEST(ExchangeLogTest, AWholeBodyWithinTheLimitIsSharedNotCopied) {
 }
 
 // The way an upload sends a picture: headers in memory, the file as a whole-file piece.
+const QByteArray kPicHead =
+    "--zz\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"big.png\"\r\n"
+    "Content-Type: image/png\r\n\r\n";
+const QByteArray kPicClose = "\r\n--zz--\r\n";
+const QByteArray kPng = "\x89PNG\r\n\x1a\n";
+
+RequestBody picturePieces(const QString& path, qint64 fileSize) {
+    RequestBody body;
+    body.pieces = {BodyPiece{kPicHead, {}, 0}, BodyPiece{{}, path, fileSize},
+                   BodyPiece{kPicClose, {}, 0}};
+    return body;
+}
+
+// A file that starts as a PNG does; sparse past its first bytes.
+void writePicture(const QString& path, qint64 size) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kPng);
+    ASSERT_TRUE(file.resize(size));
+}
+
+void expectLoggedByPieces(const ExchangeRecord& r, const QString& path, qint64 fileSize) {
+    EXPECT_EQ(r.bodySize, kPicHead.size() + fileSize + kPicClose.size());
+    ASSERT_EQ(r.body.size(), 3);
+    EXPECT_TRUE(r.body[1].isFile());
+    EXPECT_EQ(r.body[1].filePath, path);
+    EXPECT_EQ(r.body[1].fileSize, fileSize);
+    EXPECT_EQ(r.body[1].fileStart.left(8), kPng);
+    EXPECT_EQ(r.body[1].fileStart.size(), std::min<qint64>(64, fileSize));
+    EXPECT_TRUE(r.bodyComplete());
+    EXPECT_TRUE(r.multipart);
+    EXPECT_TRUE(r.partsComplete);
+    ASSERT_EQ(r.parts.size(), 1);
+    EXPECT_EQ(r.parts[0].name, "pic");
+    EXPECT_EQ(r.parts[0].fileName, "big.png");
+    EXPECT_EQ(r.parts[0].sourceFile, path);
+    EXPECT_EQ(r.parts[0].size, fileSize);
+    EXPECT_EQ(r.parts[0].contentType, "image/png");
+}
+
 TEST(ExchangeLogTest, APieceBodyIsLoggedByItsPiecesAndTheFileIsNotRead) {
     LoopbackServer server;
     InstalledLog installed({10, 1024});
     QTemporaryDir dir;
     const QString path = dir.filePath("big.png");
     const qint64 fileSize = 1ll << 30;  // sparse: only its first bytes are ever read
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("\x89PNG\r\n\x1a\n");
-        ASSERT_TRUE(file.resize(fileSize));
-    }
-    const QByteArray head =
-        "--zz\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"big.png\"\r\n"
-        "Content-Type: image/png\r\n\r\n";
-    const QByteArray close = "\r\n--zz--\r\n";
-    RequestBody body;
-    body.pieces = {BodyPiece{head, {}, 0}, BodyPiece{{}, path, fileSize}, BodyPiece{close, {}, 0}};
+    writePicture(path, fileSize);
 
     const QByteArray answer;
     CURL* easy = curl_easy_init();
@@ -204,26 +234,38 @@ TEST(ExchangeLogTest, APieceBodyIsLoggedByItsPiecesAndTheFileIsNotRead) {
             easy, "POST", q(url),
             {{QStringLiteral("Content-Type"), QStringLiteral("multipart/form-data; boundary=zz")}},
             nullptr, answer);
-        tap.sending(body);
+        tap.sending(picturePieces(path, fileSize));
         tap.ran(curl_easy_perform(easy), "");
     }
     curl_easy_cleanup(easy);
 
     const auto rows = installed.log.rows();
     ASSERT_EQ(rows.size(), 1);
-    const ExchangeRecord& r = *rows[0];
-    EXPECT_EQ(r.bodySize, head.size() + fileSize + close.size());
-    ASSERT_EQ(r.body.size(), 3);
-    EXPECT_TRUE(r.body[1].isFile());
-    EXPECT_EQ(r.body[1].fileSize, fileSize);
-    EXPECT_EQ(r.body[1].fileStart.left(8), QByteArray("\x89PNG\r\n\x1a\n"));
-    EXPECT_EQ(r.body[1].fileStart.size(), 64);
-    EXPECT_TRUE(r.bodyComplete());
-    EXPECT_TRUE(r.partsComplete);
-    ASSERT_EQ(r.parts.size(), 1);
-    EXPECT_EQ(r.parts[0].sourceFile, path);
-    EXPECT_EQ(r.parts[0].size, fileSize);
-    EXPECT_EQ(r.parts[0].contentType, "image/png");
+    expectLoggedByPieces(*rows[0], path, fileSize);
+}
+
+// The request streams the pieces and hands the same pieces to the log.
+TEST(ExchangeLogTest, ABodySentAsPiecesReachesTheLogAsThosePieces) {
+    LoopbackServer server;
+    InstalledLog installed;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.png");
+    const qint64 fileSize = 3000;
+    writePicture(path, fileSize);
+
+    HttpRequest request;
+    request.open("POST", server.url(QStringLiteral("/2/statuses/upload.json")));
+    request.setRequestHeader("Content-Type", "multipart/form-data; boundary=zz");
+    request.send(picturePieces(path, fileSize));
+
+    const auto rows = installed.log.rows();
+    ASSERT_EQ(rows.size(), 1);
+    expectLoggedByPieces(*rows[0], path, fileSize);
+    EXPECT_EQ(rows[0]->status, 200);
+    EXPECT_EQ(rows[0]->bytesSent, rows[0]->bodySize);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(server.lastRequest().body, (kPicHead + file.readAll() + kPicClose).toStdString());
 }
 
 }  // namespace
