@@ -302,6 +302,7 @@ private slots:
                                    .arg(picture, q(wireParts.find("pic")->second.content_type),
                                         QString::number(tinyPng().size()))),
                  qPrintable(pane));
+        QVERIFY2(pane.contains(QStringLiteral("开头：89 50 4E 47 0D 0A 1A 0A")), qPrintable(pane));
         // The copy re-reads the picture: the server gets it again, byte for byte.
         QVERIFY(lastAt("/2/t/add_pic?").body.find(tinyPng().toStdString()) != std::string::npos);
         copyRunAndCompare("/2/t/add_pic?", CurlCommand::Secrets::Revealed);

@@ -214,6 +214,7 @@ void expectLoggedByPieces(const ExchangeRecord& r, const QString& path, qint64 f
     EXPECT_EQ(r.parts[0].sourceFile, path);
     EXPECT_EQ(r.parts[0].size, fileSize);
     EXPECT_EQ(r.parts[0].contentType, "image/png");
+    EXPECT_EQ(r.parts[0].start, r.body[1].fileStart);
 }
 
 TEST(ExchangeLogTest, APieceBodyIsLoggedByItsPiecesAndTheFileIsNotRead) {
