@@ -115,6 +115,11 @@ int main(int argc, char* argv[]) {
     QTest::mouseClick(pub->Cmd_Publish, Qt::LeftButton);
     selectLast(panel, QStringLiteral("发布"));
     panel->Opt_Formatted->click();
+    // The request pane scrolled to the body's parts, which are also printed whole.
+    panel->Text_LogRequest->moveCursor(QTextCursor::End);
+    panel->Text_LogRequest->find(QStringLiteral("请求体"), QTextDocument::FindBackward);
+    panel->Text_LogRequest->centerCursor();
+    std::printf("%s\n", qPrintable(panel->Text_LogRequest->toPlainText()));
     shot("2-multipart-selected");
     panel->Opt_Tree->click();
     shot("3-multipart-tree");
