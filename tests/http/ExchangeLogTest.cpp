@@ -14,8 +14,6 @@
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
 // Installs a log for the lifetime of the guard.
 struct InstalledLog {
     ExchangeLog log;
@@ -45,18 +43,18 @@ TEST(ExchangeLogTest, GetFormAndMultipartEachGiveOneRowAsSentAndAnswered) {
     {
         const ExchangeAction action(QStringLiteral("测试结果"));
         HttpRequest get;
-        get.open("GET", q(server.url("/2/t/show.json?access_token=SECRET1&id=5")));
+        get.open("GET", server.url(QStringLiteral("/2/t/show.json?access_token=SECRET1&id=5")));
         get.send();
     }
     {
         const ExchangeAction action(QStringLiteral("发布"));
         HttpRequest form;
-        form.open("POST", q(server.url("/2/t/add.json")));
+        form.open("POST", server.url(QStringLiteral("/2/t/add.json")));
         form.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
         form.send(QStringLiteral("status=caf%C3%A9 a&b"));
     }
     HttpRequest multipart;
-    multipart.open("POST", q(server.url("/2/t/add_pic.json")));
+    multipart.open("POST", server.url(QStringLiteral("/2/t/add_pic.json")));
     multipart.setRequestHeader("Content-Type",
                                "multipart/form-data; boundary=" + QString::fromLatin1(kBoundary));
     multipart.send(multipartBody());
@@ -66,7 +64,7 @@ TEST(ExchangeLogTest, GetFormAndMultipartEachGiveOneRowAsSentAndAnswered) {
     const ExchangeRecord& get = *rows[0];
     EXPECT_EQ(get.action, QStringLiteral("测试结果"));
     EXPECT_EQ(get.method, "GET");
-    EXPECT_EQ(get.url, q(server.url("/2/t/show.json?access_token=SECRET1&id=5")));
+    EXPECT_EQ(get.url, server.url(QStringLiteral("/2/t/show.json?access_token=SECRET1&id=5")));
     EXPECT_EQ(get.status, 200);
     EXPECT_TRUE(get.body.isEmpty());
     ASSERT_EQ(get.requestHeads.size(), 1);
@@ -144,7 +142,7 @@ TEST(ExchangeLogTest, RowsAndBodiesStayWithinTheLimits) {
     const QByteArray sent = QByteArray(5000, 'x');
     for (int i = 0; i < 5; ++i) {
         HttpRequest request;
-        request.open("POST", q(server.url("/big")));
+        request.open("POST", server.url(QStringLiteral("/big")));
         request.send(sent);
     }
     const auto rows = installed.log.rows();
@@ -232,7 +230,7 @@ TEST(ExchangeLogTest, APieceBodyIsLoggedByItsPiecesAndTheFileIsNotRead) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     {
         ExchangeTap tap(
-            easy, "POST", q(url),
+            easy, "POST", QString::fromStdString(url),
             {{QStringLiteral("Content-Type"), QStringLiteral("multipart/form-data; boundary=zz")}},
             nullptr, answer);
         tap.sending(picturePieces(path, fileSize));
