@@ -131,6 +131,12 @@ ExchangeTap::~ExchangeTap() {
             Parts found = m_parts.get();
             r.parts = std::move(found.parts);
             r.partsComplete = found.complete;
+            // A part sent from a file starts with that file's first bytes, read when it was sent.
+            for (LoggedPart& part : r.parts)
+                for (const LoggedPiece& piece : r.body)
+                    if (part.start.isEmpty() && piece.isFile() && piece.filePath == part.sourceFile)
+                        part.start =
+                            piece.fileStart.left(qsizetype(std::min(part.size, kFileStartBytes)));
         }
         r.durationMs = m_elapsedMs >= 0 ? m_elapsedMs : m_clock.elapsed();
         curl_off_t sent = 0;

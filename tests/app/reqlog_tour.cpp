@@ -17,15 +17,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <cstdio>
 
-#include "tests/support/RecordingSeams.h"
-#include "tests/support/SandboxLogin.h"
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
@@ -38,7 +35,9 @@
 #include "app/TestHistoryPanel.h"
 #include "client/clsQuillo.h"
 #include "http/ExchangeLog.h"
-#include "sandbox/SandboxServer.h"
+#include "tests/support/SandboxLogin.h"
+#include "tests/support/SandboxPlatform.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
 
@@ -49,12 +48,6 @@ void shot(const char* name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(outFolder + u'/' + QLatin1String(name) +
                                                          QStringLiteral(".png"));
     std::printf("shot %s\n", name);
-}
-
-QString hex(int n) {
-    QString s;
-    for (int i = 0; i < n; ++i) s += QString::number(QRandomGenerator::global()->bounded(16), 16);
-    return s;
 }
 
 void selectLast(RequestLogPanel* panel, const QString& action) {
@@ -76,35 +69,15 @@ int main(int argc, char* argv[]) {
     const int linger = argc > 2 ? atoi(argv[2]) : 30;
     QDir().mkpath(outFolder);
 
-    const int port = unusedLoopbackPort();
-    SandboxConfig config;
-    config.appKey = "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999));
-    config.appSecret = hex(32).toStdString();
-    config.redirectUri = "http://127.0.0.1:" + std::to_string(port) + "/oauth2/default.html";
-    config.account = "tester@quillo.local";
-    config.password = hex(12).toStdString();
-    SandboxServer sandbox(config);
-    sandbox.start(port);
-    const QString root = QString::fromStdString(sandbox.rootUrl());
+    SandboxPlatform platform;
+    if (!platform.start()) return 1;
+    const SandboxConfig& config = platform.config;
+    const QString root = platform.root();
 
-    QTemporaryDir folder;
-    QFile settings(folder.filePath("setting.ini"));
-    settings.open(QIODevice::WriteOnly);
-    settings.write(QStringLiteral("[Quillo]\nbaseUrl=%1/2/{0}\nauthorizeUrl=%1/oauth2/authorize\n"
-                                  "tokenUrl=%1/oauth2/access_token\nApp_Key=%2\nApp_Secret=%3\n"
-                                  "redirect_uri=%4\n")
-                       .arg(root, QString::fromStdString(config.appKey),
-                            QString::fromStdString(config.appSecret),
-                            QString::fromStdString(config.redirectUri))
-                       .toUtf8());
-    settings.close();
-    QFile::copy(QStringLiteral(QUILLO_CATALOGUE_SOURCE), folder.filePath("quilloapi.txt"));
-
-    RecordingMessages messages;
-    Form_Quillo::Options options;
-    options.programFolder = folder.path();
-    options.messages = &messages;
-    Form_Quillo form(options);
+    WindowHarness h;
+    if (!h.writeSettings(platform.settings())) return 1;
+    QFile::copy(QStringLiteral(QUILLO_CATALOGUE_SOURCE), h.folder.filePath("quilloapi.txt"));
+    Form_Quillo& form = h.open();
     form.apiTab->setDocSiteRoot(root);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
@@ -129,7 +102,7 @@ int main(int argc, char* argv[]) {
     pub->Check_pic->setChecked(false);
     pub->Text_C->setPlainText(QStringLiteral("你好，Quillo！café a&b 1+1"));
     QTest::mouseClick(pub->Cmd_Publish, Qt::LeftButton);
-    const QString picture = folder.filePath("photo.png");
+    const QString picture = h.folder.filePath("photo.png");
     {
         QImage image(320, 200, QImage::Format_RGB32);
         image.fill(QColor(40, 120, 200));
@@ -142,6 +115,11 @@ int main(int argc, char* argv[]) {
     QTest::mouseClick(pub->Cmd_Publish, Qt::LeftButton);
     selectLast(panel, QStringLiteral("发布"));
     panel->Opt_Formatted->click();
+    // The request pane scrolled to the body's parts, which are also printed whole.
+    panel->Text_LogRequest->moveCursor(QTextCursor::End);
+    panel->Text_LogRequest->find(QStringLiteral("请求体"), QTextDocument::FindBackward);
+    panel->Text_LogRequest->centerCursor();
+    std::printf("%s\n", qPrintable(panel->Text_LogRequest->toPlainText()));
     shot("2-multipart-selected");
     panel->Opt_Tree->click();
     shot("3-multipart-tree");
@@ -214,6 +192,5 @@ int main(int argc, char* argv[]) {
     std::printf("serving for %d s on %s\n", linger, qPrintable(root));
     std::fflush(stdout);
     QTest::qWait(linger * 1000);
-    sandbox.stop();
     return 0;
 }

@@ -36,20 +36,6 @@ constexpr int kPageTimeoutMs = 20000;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// The settings file of the window; keys left out are written empty.
-bool writeSettings(const QString& path, const QMap<QString, QString>& values) {
-    static const char* const keys[] = {"baseUrl",    "authorizeUrl", "tokenUrl", "App_Key",
-                                       "App_Secret", "redirect_uri", "code",     "access_Token",
-                                       "expires",    "remind",       "uid"};
-    QString text = QStringLiteral("[Quillo]\n");
-    for (const char* key : keys)
-        text += QString::fromLatin1(key) + u'=' + values.value(QString::fromLatin1(key)) + u'\n';
-    // Private, as the program leaves a file with secrets: one others may read gets a notice.
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0 &&
-           file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 QJsonObject jsonObject(const QString& text) {
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
@@ -74,7 +60,7 @@ class AuthFlowTest : public QObject {
 
     // The window on its authorization tab, from a folder holding these settings.
     static AuthTab* openOn(WindowHarness& h, const QMap<QString, QString>& settings) {
-        if (!writeSettings(h.settingsPath(), settings)) return nullptr;
+        if (!h.writeSettings(settings)) return nullptr;
         Form_Quillo& form = h.open();
         form.show();
         if (!QTest::qWaitForWindowExposed(&form)) return nullptr;

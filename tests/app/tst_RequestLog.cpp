@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -24,10 +23,6 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "tests/support/AppTestMain.h"
-#include "RecordingProxy.h"
-#include "tests/support/SandboxLogin.h"
-#include "tests/support/WindowHarness.h"
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
@@ -40,49 +35,17 @@
 #include "app/TokenStatusLine.h"
 #include "client/clsQuillo.h"
 #include "http/ExchangeLog.h"
-#include "sandbox/SandboxErrors.h"
 #include "sandbox/SandboxServer.h"
+#include "tests/support/AppTestMain.h"
+#include "tests/support/HttplibParts.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/SandboxPlatform.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QString randomHex(int bytes) {
-    QByteArray raw(bytes, '\0');
-    for (char& c : raw) c = char(QRandomGenerator::global()->bounded(256));
-    return QString::fromLatin1(raw.toHex());
-}
-
-// A sandbox whose registered redirect address goes through the proxy.
-struct Platform {
-    SandboxConfig config;
-    std::unique_ptr<SandboxServer> server;
-    std::unique_ptr<RecordingProxy> proxy;
-
-    bool start() {
-        config.appKey =
-            "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999));
-        config.appSecret = randomHex(16).toStdString();
-        config.account = "tester@quillo.local";
-        config.password = randomHex(6).toStdString();
-        for (int attempt = 0; attempt < 5 && !proxy; ++attempt) {
-            const int port = unusedLoopbackPort();
-            if (port <= 0) continue;
-            config.redirectUri =
-                "http://127.0.0.1:" + std::to_string(port) + "/oauth2/default.html";
-            auto candidate = std::make_unique<SandboxServer>(config);
-            try {
-                candidate->start(port);
-                server = std::move(candidate);
-                proxy = std::make_unique<RecordingProxy>(port);
-            } catch (const ListenError&) {
-            }
-        }
-        return proxy != nullptr;
-    }
-    QString root() const { return q(proxy->root()); }
-    QString freshCode() const { return sandboxLoginCode(server->port(), config); }
-};
 
 void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
@@ -107,7 +70,11 @@ bool runShell(const QString& command, QByteArray* out = nullptr) {
 class RequestLogTest : public QObject {
     Q_OBJECT
 
-    Platform platform;
+    // The sandbox behind a proxy that keeps every request the window sends
+    // it, byte for byte: the place to compare the program's request with its
+    // copy's. The window is given the proxy's address.
+    SandboxPlatform platform;
+    LoopbackServer proxy;
     WindowHarness h;
     Form_Quillo* form = nullptr;
     RequestLogPanel* panel = nullptr;
@@ -127,8 +94,8 @@ class RequestLogTest : public QObject {
             if (panel->model()->rowAt(i)->id == row->id) panel->selectRow(i);
     }
     // What the proxy saw last on a path.
-    RecordingProxy::Request lastAt(const std::string& path) const {
-        const auto all = platform.proxy->requests();
+    LoopbackServer::Request lastAt(const std::string& path) const {
+        const auto all = proxy.requests();
         for (auto it = all.rbegin(); it != all.rend(); ++it)
             if (it->target.rfind(path, 0) == 0) return *it;
         return {};
@@ -136,33 +103,27 @@ class RequestLogTest : public QObject {
     // Copies the selected row as curl and runs it; the proxy's last request
     // on the path before and after must be the same bytes.
     void copyRunAndCompare(const std::string& path, CurlCommand::Secrets secrets) {
-        const RecordingProxy::Request program = lastAt(path);
-        const auto before = platform.proxy->requests().size();
+        const LoopbackServer::Request program = lastAt(path);
+        const int before = proxy.requestCount();
         QVERIFY(panel->copyCurl(secrets));
         QCOMPARE(QApplication::clipboard()->text(), panel->lastCopied());
         QVERIFY2(runShell(panel->lastCopied()), qPrintable(panel->lastCopied()));
-        QCOMPARE(platform.proxy->requests().size(), before + 1);
-        const RecordingProxy::Request copy = lastAt(path);
+        QCOMPARE(proxy.requestCount(), before + 1);
+        const LoopbackServer::Request copy = lastAt(path);
         QCOMPARE(q(copy.method), q(program.method));
         QCOMPARE(q(copy.target), q(program.target));
-        QCOMPARE(q(copy.contentType), q(program.contentType));
+        QCOMPARE(q(copy.header("Content-Type")), q(program.header("Content-Type")));
         QVERIFY(copy.body == program.body);
     }
 
 private slots:
     void initTestCase() {
         QVERIFY(platform.start());
-        const QString root = platform.root();
-        QFile settings(h.settingsPath());
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(
-            QStringLiteral("[Quillo]\nbaseUrl=%1/2/{0}\nauthorizeUrl=%1/oauth2/authorize\n"
-                           "tokenUrl=%1/oauth2/access_token\nApp_Key=%2\nApp_Secret=%3\n"
-                           "redirect_uri=%4\ncode=%5\n")
-                .arg(root, q(platform.config.appKey), q(platform.config.appSecret),
-                     q(platform.config.redirectUri), platform.freshCode())
-                .toUtf8());
-        settings.close();
+        proxy.setDefaultReply(answers::forwardTo(platform.server->port()));
+        const QString root = proxy.url(QString());
+        QMap<QString, QString> settings = platform.settings(root);
+        settings.insert(QStringLiteral("code"), platform.freshCode());
+        QVERIFY(h.writeSettings(settings));
         QFile::copy(QStringLiteral(QUILLO_CATALOGUE_SOURCE), h.folder.filePath("quilloapi.txt"));
         form = &h.open();
         form->apiTab->setDocSiteRoot(root);
@@ -309,12 +270,41 @@ private slots:
             if (part.name == u"pic") {
                 QCOMPARE(part.fileName, picture);
                 QCOMPARE(part.size, qint64(tinyPng().size()));
+                QCOMPARE(part.sourceFile, picture);
             } else if (part.name == u"status") {
                 QCOMPARE(part.text, QStringLiteral("带图的日志"));
             }
         }
+        // Each part as logged is the part a conformant parser reads off the wire.
+        const auto wireParts = httplibParts(lastAt("/2/t/add_pic?"));
+        QCOMPARE(int(wireParts.size()), int(mp->parts.size()));
+        for (const LoggedPart& part : mp->parts) {
+            const auto wire = wireParts.find(part.name.toStdString());
+            QVERIFY2(wire != wireParts.end(), qPrintable(part.name));
+            QCOMPARE(part.fileName, q(wire->second.filename));
+            QCOMPARE(part.contentType, q(wire->second.content_type));
+            QCOMPARE(part.size, qint64(wire->second.content.size()));
+        }
+        // The picture is streamed from its file: logged as that file's piece, not as bytes.
+        int filePieces = 0;
+        for (const LoggedPiece& piece : mp->body) {
+            if (!piece.isFile()) continue;
+            ++filePieces;
+            QCOMPARE(piece.filePath, picture);
+            QCOMPARE(piece.fileSize, qint64(tinyPng().size()));
+            QCOMPARE(piece.fileStart, tinyPng().left(64));
+        }
+        QCOMPARE(filePieces, 1);
         select(mp);
-        QVERIFY(panel->Text_LogRequest->toPlainText().contains(QStringLiteral("multipart")));
+        const QString pane = panel->Text_LogRequest->toPlainText();
+        QVERIFY(pane.contains(QStringLiteral("multipart")));
+        QVERIFY2(pane.contains(QStringLiteral("name=\"pic\"  文件 \"%1\"  %2  %3 B  从 %1 发送")
+                                   .arg(picture, q(wireParts.find("pic")->second.content_type),
+                                        QString::number(tinyPng().size()))),
+                 qPrintable(pane));
+        QVERIFY2(pane.contains(QStringLiteral("开头：89 50 4E 47 0D 0A 1A 0A")), qPrintable(pane));
+        // The copy re-reads the picture: the server gets it again, byte for byte.
+        QVERIFY(lastAt("/2/t/add_pic?").body.find(tinyPng().toStdString()) != std::string::npos);
         copyRunAndCompare("/2/t/add_pic?", CurlCommand::Secrets::Revealed);
         QVERIFY(panel->lastCopied().contains(QStringLiteral("--data-binary @")));
 
@@ -357,7 +347,7 @@ private slots:
     void theCodeCaptureIsARow() {
         form->SSTab1->setCurrentWidget(form->authTab);
         const QString address =
-            platform.root() + QStringLiteral("/oauth2/default.html?code=abcDEF123");
+            proxy.url(QString()) + QStringLiteral("/oauth2/default.html?code=abcDEF123");
         form->authTab->Web2->navigate(address);
         QTRY_COMPARE_WITH_TIMEOUT(form->quillo().c_code, QStringLiteral("abcDEF123"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(last()->kind == ExchangeRecord::Kind::CodeCapture, 5000);
@@ -367,7 +357,7 @@ private slots:
         QCOMPARE(panel->model()
                      ->data(panel->model()->index(at, RequestLogModel::Address), Qt::DisplayRole)
                      .toString(),
-                 platform.root() + QStringLiteral("/oauth2/default.html?code=***"));
+                 proxy.url(QString()) + QStringLiteral("/oauth2/default.html?code=***"));
     }
 
     void historyPutsValuesBackAndKeysHaveTooltips() {

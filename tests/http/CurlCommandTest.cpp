@@ -7,14 +7,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "tests/support/LoopbackServer.h"
 #include "http/CurlCommand.h"
 #include "http/ExchangeLog.h"
 #include "http/HttpRequest.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 struct Sent {
     QString method;
@@ -72,18 +70,21 @@ protected:
 
 TEST_F(CurlCommandTest, GetAndFormPostSendTheSameBytes) {
     const Sent cases[] = {
-        {"GET", q(server.url("/2/x.json?access_token=T&q=a b&g={0}[1]&p=100%&s=it's")), {}, {}},
-        {"GET", q(server.url("/a/../b/./c?x=1")), {}, {}},
+        {"GET",
+         server.url(QStringLiteral("/2/x.json?access_token=T&q=a b&g={0}[1]&p=100%&s=it's")),
+         {},
+         {}},
+        {"GET", server.url(QStringLiteral("/a/../b/./c?x=1")), {}, {}},
         {"POST",
-         q(server.url("/oauth2/access_token?code=C&client_secret=S")),
+         server.url(QStringLiteral("/oauth2/access_token?code=C&client_secret=S")),
          {{"Content-Type", "application/x-www-form-urlencoded"}},
          {}},
         {"POST",
-         q(server.url("/2/t/add.json")),
+         server.url(QStringLiteral("/2/t/add.json")),
          {{"Content-Type", "application/x-www-form-urlencoded"}, {"Authorization", "OAuth2 T"}},
          QByteArray("status=caf%C3%A9 'q' \"d\" $HOME `x` a&b\n1+1&access_token=T")},
-        {"POST", q(server.url("/raw")), {}, QByteArray("\x00\x01\xff binary", 10)},
-        {"PUT", q(server.url("/put")), {{"X-Empty", ""}}, QByteArray("v=1")},
+        {"POST", server.url(QStringLiteral("/raw")), {}, QByteArray("\x00\x01\xff binary", 10)},
+        {"PUT", server.url(QStringLiteral("/put")), {{"X-Empty", ""}}, QByteArray("v=1")},
     };
     for (const Sent& sent : cases) {
         SCOPED_TRACE(sent.url.toStdString());
@@ -104,7 +105,7 @@ TEST_F(CurlCommandTest, MultipartGoesThroughAFileByteForByte) {
     body += "\r\n--" + boundary + "--\r\n";
     const auto [program, copy] =
         both({"POST",
-              q(server.url("/2/t/add_pic.json?access_token=T")),
+              server.url(QStringLiteral("/2/t/add_pic.json?access_token=T")),
               {{"Content-Type", "multipart/form-data; boundary=" + QString::fromLatin1(boundary)}},
               body});
     expectSame(program, copy);
@@ -119,13 +120,14 @@ TEST_F(CurlCommandTest, TheMaskedCopyHoldsNoSecret) {
                             "\r\nContent-Disposition: form-data; name=\"access_token\"\r\n\r\n"
                             "TOKEN_IN_PART_9\r\n\r\n--" +
                             boundary + "--\r\n";
-    const auto [program, copy] =
-        both({"POST",
-              q(server.url("/p?access_token=TOKEN_IN_URL_1&code=CODE_2&client_secret=SECRET_3")),
-              {{"Content-Type", "multipart/form-data; boundary=b0undary"},
-               {"Authorization", "OAuth2 TOKEN_IN_HEADER_4"}},
-              body},
-             CurlCommand::Secrets::Masked);
+    const auto [program, copy] = both(
+        {"POST",
+         server.url(
+             QStringLiteral("/p?access_token=TOKEN_IN_URL_1&code=CODE_2&client_secret=SECRET_3")),
+         {{"Content-Type", "multipart/form-data; boundary=b0undary"},
+          {"Authorization", "OAuth2 TOKEN_IN_HEADER_4"}},
+         body},
+        CurlCommand::Secrets::Masked);
     const auto row = log.rows().last();
     QFile file(dir.filePath(QStringLiteral("body-%1.bin").arg(row->id)));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -155,7 +157,7 @@ TEST_F(CurlCommandTest, AFilePieceIsReadAgainAndABodyCutShortIsRefused) {
     }
     ExchangeRecord record;
     record.method = "POST";
-    record.url = q(server.url("/2/t/upload_pic.json"));
+    record.url = server.url(QStringLiteral("/2/t/upload_pic.json"));
     record.requestHeaders = {{"Content-Type", "multipart/form-data; boundary=zz"}};
     record.multipart = true;
     LoggedPiece head;

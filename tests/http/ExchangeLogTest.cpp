@@ -5,15 +5,14 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
-#include "tests/support/LoopbackServer.h"
 #include "http/ExchangeLog.h"
 #include "http/ExchangeTap.h"
 #include "http/HttpRequest.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Installs a log for the lifetime of the guard.
 struct InstalledLog {
@@ -44,18 +43,18 @@ TEST(ExchangeLogTest, GetFormAndMultipartEachGiveOneRowAsSentAndAnswered) {
     {
         const ExchangeAction action(QStringLiteral("测试结果"));
         HttpRequest get;
-        get.open("GET", q(server.url("/2/t/show.json?access_token=SECRET1&id=5")));
+        get.open("GET", server.url(QStringLiteral("/2/t/show.json?access_token=SECRET1&id=5")));
         get.send();
     }
     {
         const ExchangeAction action(QStringLiteral("发布"));
         HttpRequest form;
-        form.open("POST", q(server.url("/2/t/add.json")));
+        form.open("POST", server.url(QStringLiteral("/2/t/add.json")));
         form.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
         form.send(QStringLiteral("status=caf%C3%A9 a&b"));
     }
     HttpRequest multipart;
-    multipart.open("POST", q(server.url("/2/t/add_pic.json")));
+    multipart.open("POST", server.url(QStringLiteral("/2/t/add_pic.json")));
     multipart.setRequestHeader("Content-Type",
                                "multipart/form-data; boundary=" + QString::fromLatin1(kBoundary));
     multipart.send(multipartBody());
@@ -65,7 +64,7 @@ TEST(ExchangeLogTest, GetFormAndMultipartEachGiveOneRowAsSentAndAnswered) {
     const ExchangeRecord& get = *rows[0];
     EXPECT_EQ(get.action, QStringLiteral("测试结果"));
     EXPECT_EQ(get.method, "GET");
-    EXPECT_EQ(get.url, q(server.url("/2/t/show.json?access_token=SECRET1&id=5")));
+    EXPECT_EQ(get.url, server.url(QStringLiteral("/2/t/show.json?access_token=SECRET1&id=5")));
     EXPECT_EQ(get.status, 200);
     EXPECT_TRUE(get.body.isEmpty());
     ASSERT_EQ(get.requestHeads.size(), 1);
@@ -143,7 +142,7 @@ TEST(ExchangeLogTest, RowsAndBodiesStayWithinTheLimits) {
     const QByteArray sent = QByteArray(5000, 'x');
     for (int i = 0; i < 5; ++i) {
         HttpRequest request;
-        request.open("POST", q(server.url("/big")));
+        request.open("POST", server.url(QStringLiteral("/big")));
         request.send(sent);
     }
     const auto rows = installed.log.rows();
@@ -175,24 +174,54 @@ TEST(ExchangeLogTest, AWholeBodyWithinTheLimitIsSharedNotCopied) {
 }
 
 // The way an upload sends a picture: headers in memory, the file as a whole-file piece.
+const QByteArray kPicHead =
+    "--zz\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"big.png\"\r\n"
+    "Content-Type: image/png\r\n\r\n";
+const QByteArray kPicClose = "\r\n--zz--\r\n";
+const QByteArray kPng = "\x89PNG\r\n\x1a\n";
+
+RequestBody picturePieces(const QString& path, qint64 fileSize) {
+    RequestBody body;
+    body.pieces = {BodyPiece{kPicHead, {}, 0}, BodyPiece{{}, path, fileSize},
+                   BodyPiece{kPicClose, {}, 0}};
+    return body;
+}
+
+// A file that starts as a PNG does; sparse past its first bytes.
+void writePicture(const QString& path, qint64 size) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kPng);
+    ASSERT_TRUE(file.resize(size));
+}
+
+void expectLoggedByPieces(const ExchangeRecord& r, const QString& path, qint64 fileSize) {
+    EXPECT_EQ(r.bodySize, kPicHead.size() + fileSize + kPicClose.size());
+    ASSERT_EQ(r.body.size(), 3);
+    EXPECT_TRUE(r.body[1].isFile());
+    EXPECT_EQ(r.body[1].filePath, path);
+    EXPECT_EQ(r.body[1].fileSize, fileSize);
+    EXPECT_EQ(r.body[1].fileStart.left(8), kPng);
+    EXPECT_EQ(r.body[1].fileStart.size(), std::min<qint64>(64, fileSize));
+    EXPECT_TRUE(r.bodyComplete());
+    EXPECT_TRUE(r.multipart);
+    EXPECT_TRUE(r.partsComplete);
+    ASSERT_EQ(r.parts.size(), 1);
+    EXPECT_EQ(r.parts[0].name, "pic");
+    EXPECT_EQ(r.parts[0].fileName, "big.png");
+    EXPECT_EQ(r.parts[0].sourceFile, path);
+    EXPECT_EQ(r.parts[0].size, fileSize);
+    EXPECT_EQ(r.parts[0].contentType, "image/png");
+    EXPECT_EQ(r.parts[0].start, r.body[1].fileStart);
+}
+
 TEST(ExchangeLogTest, APieceBodyIsLoggedByItsPiecesAndTheFileIsNotRead) {
     LoopbackServer server;
     InstalledLog installed({10, 1024});
     QTemporaryDir dir;
     const QString path = dir.filePath("big.png");
     const qint64 fileSize = 1ll << 30;  // sparse: only its first bytes are ever read
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("\x89PNG\r\n\x1a\n");
-        ASSERT_TRUE(file.resize(fileSize));
-    }
-    const QByteArray head =
-        "--zz\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"big.png\"\r\n"
-        "Content-Type: image/png\r\n\r\n";
-    const QByteArray close = "\r\n--zz--\r\n";
-    RequestBody body;
-    body.pieces = {BodyPiece{head, {}, 0}, BodyPiece{{}, path, fileSize}, BodyPiece{close, {}, 0}};
+    writePicture(path, fileSize);
 
     const QByteArray answer;
     CURL* easy = curl_easy_init();
@@ -201,29 +230,41 @@ TEST(ExchangeLogTest, APieceBodyIsLoggedByItsPiecesAndTheFileIsNotRead) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     {
         ExchangeTap tap(
-            easy, "POST", q(url),
+            easy, "POST", QString::fromStdString(url),
             {{QStringLiteral("Content-Type"), QStringLiteral("multipart/form-data; boundary=zz")}},
             nullptr, answer);
-        tap.sending(body);
+        tap.sending(picturePieces(path, fileSize));
         tap.ran(curl_easy_perform(easy), "");
     }
     curl_easy_cleanup(easy);
 
     const auto rows = installed.log.rows();
     ASSERT_EQ(rows.size(), 1);
-    const ExchangeRecord& r = *rows[0];
-    EXPECT_EQ(r.bodySize, head.size() + fileSize + close.size());
-    ASSERT_EQ(r.body.size(), 3);
-    EXPECT_TRUE(r.body[1].isFile());
-    EXPECT_EQ(r.body[1].fileSize, fileSize);
-    EXPECT_EQ(r.body[1].fileStart.left(8), QByteArray("\x89PNG\r\n\x1a\n"));
-    EXPECT_EQ(r.body[1].fileStart.size(), 64);
-    EXPECT_TRUE(r.bodyComplete());
-    EXPECT_TRUE(r.partsComplete);
-    ASSERT_EQ(r.parts.size(), 1);
-    EXPECT_EQ(r.parts[0].sourceFile, path);
-    EXPECT_EQ(r.parts[0].size, fileSize);
-    EXPECT_EQ(r.parts[0].contentType, "image/png");
+    expectLoggedByPieces(*rows[0], path, fileSize);
+}
+
+// The request streams the pieces and hands the same pieces to the log.
+TEST(ExchangeLogTest, ABodySentAsPiecesReachesTheLogAsThosePieces) {
+    LoopbackServer server;
+    InstalledLog installed;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.png");
+    const qint64 fileSize = 3000;
+    writePicture(path, fileSize);
+
+    HttpRequest request;
+    request.open("POST", server.url(QStringLiteral("/2/statuses/upload.json")));
+    request.setRequestHeader("Content-Type", "multipart/form-data; boundary=zz");
+    request.send(picturePieces(path, fileSize));
+
+    const auto rows = installed.log.rows();
+    ASSERT_EQ(rows.size(), 1);
+    expectLoggedByPieces(*rows[0], path, fileSize);
+    EXPECT_EQ(rows[0]->status, 200);
+    EXPECT_EQ(rows[0]->bytesSent, rows[0]->bodySize);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(server.lastRequest().body, (kPicHead + file.readAll() + kPicClose).toStdString());
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "tests/support/LoopbackAnswers.h"
 
+#include <strings.h>
+
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
+
+#include "tests/support/RawExchange.h"
 
 namespace answers {
 
@@ -65,6 +70,38 @@ LoopbackServer::Reply redirect(int status, std::string location) {
     reply.status = status;
     reply.headers = {{"Location", std::move(location)}};
     reply.body = "moved";
+    return reply;
+}
+
+namespace {
+
+// The request's head without the header lines named, with "Connection: close".
+std::string headClosing(const std::string& head, std::initializer_list<const char*> dropped) {
+    std::string out;
+    size_t at = 0;
+    for (size_t end; (end = head.find("\r\n", at)) != std::string::npos && end > at; at = end + 2) {
+        const std::string line = head.substr(at, end - at);
+        const std::string name = line.substr(0, line.find(':'));
+        bool drop = false;
+        for (const char* d : dropped) drop = drop || strcasecmp(name.c_str(), d) == 0;
+        if (!drop || at == 0) out += line + "\r\n";
+    }
+    return out + "Connection: close\r\n\r\n";
+}
+
+}  // namespace
+
+LoopbackServer::Reply forwardTo(int port) {
+    LoopbackServer::Reply reply;
+    reply.script = [port](LoopbackServer::Connection& c) {
+        const LoopbackServer::Request& req = c.request();
+        const auto answer = rawExchange(
+            port, headClosing(req.head, {"Connection", "Expect", "Keep-Alive"}) + req.body, false);
+        if (answer && !answer->empty())
+            c.send(*answer);
+        else
+            c.send(head("502 Bad Gateway", {"Content-Length: 0", "Connection: close"}));
+    };
     return reply;
 }
 

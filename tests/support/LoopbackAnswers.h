@@ -33,6 +33,14 @@ LoopbackServer::Reply stall();
 // A redirect to location (absolute, or a path on the same server).
 LoopbackServer::Reply redirect(int status, std::string location);
 
+// Passes each request on to 127.0.0.1:port and brings its answer back
+// untouched, so that the server records what a client sent to the one
+// behind it. The request goes on as it came but for "Connection: close" (the
+// answer ends with the connection) and no "Expect" (its body is in already).
+// The body must be kept whole (no keepBodyAtMost). Nothing listening there,
+// or no answer within 20 s, gives "502 Bad Gateway".
+LoopbackServer::Reply forwardTo(int port);
+
 }  // namespace answers
 
 // The head of an answer, under the name the fault tests know.

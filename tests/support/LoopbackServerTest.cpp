@@ -181,6 +181,42 @@ TEST(LoopbackServer, NamesItselfAndAClosedPort) {
     EXPECT_FALSE(RawConnection(LoopbackServer::closedPort()).connected());
 }
 
+TEST(LoopbackServer, ForwardsEachRequestAsItCameAndBringsTheAnswerBack) {
+    LoopbackServer upstream;
+    upstream.setReply("/moved", answers::redirect(302, "/elsewhere"));
+    LoopbackServer proxy;
+    proxy.setDefaultReply(answers::forwardTo(upstream.port()));
+
+    const std::string body("a\0b\r\n\r\n\xff", 8);
+    const std::string head =
+        "POST /up/{0}?q=%20x HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Odd:   spaced  \r\n"
+        "connection: keep-alive\r\nExpect: 100-continue\r\nContent-Length: 8\r\n\r\n";
+    const std::string answer = roundTrip(proxy, head + body);
+    EXPECT_EQ(proxy.lastRequest().raw(), head + body);
+    // Behind it, only the connection's own lines differ.
+    EXPECT_EQ(upstream.lastRequest().raw(),
+              "POST /up/{0}?q=%20x HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Odd:   spaced  \r\n"
+              "Content-Length: 8\r\nConnection: close\r\n\r\n" +
+                  body);
+    EXPECT_EQ(answer,
+              "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n"
+              "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 2\r\n"
+              "Connection: close\r\n\r\nok");
+    EXPECT_EQ(roundTrip(proxy, "GET /moved HTTP/1.1\r\n\r\n"),
+              "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 5\r\n"
+              "Connection: close\r\n\r\nmoved");
+    const std::string chunked = "5\r\nhello\r\n0\r\n\r\n";
+    roundTrip(proxy, "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked);
+    EXPECT_EQ(upstream.lastRequest().body, chunked);
+    EXPECT_EQ(upstream.requestCount(), 3);
+    EXPECT_EQ(proxy.requestCount(), 3);
+
+    LoopbackServer nowhere;
+    nowhere.setDefaultReply(answers::forwardTo(LoopbackServer::closedPort()));
+    EXPECT_EQ(roundTrip(nowhere, kGet),
+              "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
 TEST(HttplibParts, ReadsTheFormPartsOfARecordedRequest) {
     LoopbackServer server;
     const std::string body =

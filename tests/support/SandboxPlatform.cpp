@@ -64,10 +64,11 @@ bool SandboxPlatform::start(const QString& appSecret) {
 
 QString SandboxPlatform::root() const { return QString::fromStdString(server->rootUrl()); }
 
-QMap<QString, QString> SandboxPlatform::settings() const {
-    return {{"baseUrl", root() + "/2/{0}"},
-            {"authorizeUrl", root() + "/oauth2/authorize"},
-            {"tokenUrl", root() + "/oauth2/access_token"},
+QMap<QString, QString> SandboxPlatform::settings(const QString& root) const {
+    const QString at = root.isEmpty() ? this->root() : root;
+    return {{"baseUrl", at + "/2/{0}"},
+            {"authorizeUrl", at + "/oauth2/authorize"},
+            {"tokenUrl", at + "/oauth2/access_token"},
             {"App_Key", QString::fromStdString(config.appKey)},
             {"App_Secret", QString::fromStdString(config.appSecret)},
             {"redirect_uri", QString::fromStdString(config.redirectUri)}};

@@ -34,8 +34,9 @@ struct SandboxPlatform {
     // appSecret empty: a random one.
     bool start(const QString& appSecret = QString());
     QString root() const;
-    // Settings for the window that match this platform.
-    QMap<QString, QString> settings() const;
+    // Settings for the window that match this platform, reached at root (a
+    // proxy in front of it) or, when root is empty, at its own address.
+    QMap<QString, QString> settings(const QString& root = QString()) const;
     // A fresh code, logged in through the form without the window.
     QString freshCode() const { return sandboxLoginCode(server->port(), config); }
 };

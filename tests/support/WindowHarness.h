@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFile>
+#include <QMap>
+#include <QString>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -15,6 +18,21 @@ struct WindowHarness {
     std::unique_ptr<Form_Quillo> form;
 
     QString settingsPath() const { return folder.path() + QStringLiteral("/setting.ini"); }
+
+    // The settings file the window reads; keys left out are written empty.
+    bool writeSettings(const QMap<QString, QString>& values) const {
+        static const char* const keys[] = {"baseUrl",    "authorizeUrl", "tokenUrl", "App_Key",
+                                           "App_Secret", "redirect_uri", "code",     "access_Token",
+                                           "expires",    "remind",       "uid"};
+        QString text = QStringLiteral("[Quillo]\n");
+        for (const char* key : keys)
+            text +=
+                QString::fromLatin1(key) + u'=' + values.value(QString::fromLatin1(key)) + u'\n';
+        // Private, as the program leaves a file with secrets: one others may read gets a notice.
+        QFile file(settingsPath());
+        return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0 &&
+               file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 
     Form_Quillo& open() {
         form.reset();  // one window at a time, as the program has
