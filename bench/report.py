@@ -232,9 +232,12 @@ for tag, label in (("1k", "1,000"), ("10k", "10,000")):
 reqlog_upload = load_results("reqlog_upload.log")
 add("Request log on vs off: Postpic 256 MiB wall",
     *reqlog_upload.get("reqlog_upload_wall_s_256MiB", (None, None)), 1.10, lambda s: f"{s:.3f} s")
-add("Request log on vs off: Postpic 256 MiB peak RSS",
-    *reqlog_upload.get("reqlog_upload_peak_rss_mib_256MiB", (None, None)), 1.02,
-    lambda m: f"{m:.1f} MiB")
+# The upload streams from its file, so the peak is small either way: the goal is
+# on what the log adds, which a copy of the body would make 256 MiB.
+rss_on, rss_off = reqlog_upload.get("reqlog_upload_peak_rss_mib_256MiB", (None, None))
+add_limit("Request log: Postpic 256 MiB, peak RSS the log adds (ref: peak with it off)",
+          None if rss_on is None or rss_off is None else rss_on - rss_off, rss_off, 8.0,
+          lambda m: f"{m:.1f} MiB", "<= 8 MiB")
 reqlog_answer = load_results("reqlog_answer.log")
 add("Request log on vs off: 100 MB answer, last byte to repaint",
     *reqlog_answer.get("reqlog_answer_100MB_repaint_s", (None, None)), 1.10,
