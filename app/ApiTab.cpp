@@ -98,7 +98,9 @@ void ApiTab::createControls() {
     Frame6 = makeControl<QGroupBox>(this, "Frame6", {6480, 2820, 8775, 3300},
                                     QStringLiteral("参数说明"));
     Web3 = makeControl<BrowserControl>(Frame6, "Web3", {120, 300, 8535, 2880}, &m_ctx.profile);
-    Web3->setJavaScriptEnabled(false);  // it shows markup cut out of a fetched page
+    // It shows markup cut out of a fetched page: no script, and nothing but what we give it.
+    Web3->setJavaScriptEnabled(false);
+    Web3->setOnlyProgramNavigations(true);
     Cmd_Test = makeControl<QPushButton>(this, "Cmd_Test", {6480, 6240, 1800, 420},
                                         QStringLiteral("测试结果"));
     Cmd_Help = makeControl<QPushButton>(this, "Cmd_Help", {8400, 6240, 2400, 420},

@@ -1,14 +1,22 @@
 // The browser adapter on real views: body replacement as data, script off,
-// the top-level address after redirects, one completion per document.
+// navigations only where the program sends a guarded view, the picture
+// preview, the top-level address after redirects, one completion per document.
 #include <httplib.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "AppTestMain.h"
 #include "BrowserProbe.h"
@@ -16,47 +24,141 @@
 
 namespace {
 
-// A loopback site: a redirect chain, a page with frames, plain pages.
+QByteArray pngBytes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A loopback site: a redirect chain, a page with frames, plain pages, a page
+// that never answers (until the site stops), a picture and a style sheet. It
+// logs the path of every request.
 class LoopbackSite {
 public:
     LoopbackSite() {
+        m_server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(req.path);
+        });
+        // The logger runs after the handler: a request that stalls is noted first.
+        m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+            if (req.path == "/stall") {
+                std::lock_guard lock(m_mutex);
+                m_requests.push_back(req.path);
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         m_server.Get("/start", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/middle?step=1");
         });
         m_server.Get("/middle", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/end?code=abc123&state=x");
         });
-        m_server.Get("/end", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><body>end</body></html>", "text/html");
-        });
+        const auto page = [](const char* text) {
+            return [text](const httplib::Request&, httplib::Response& res) {
+                res.set_content(std::string("<html><body>") + text + "</body></html>", "text/html");
+            };
+        };
+        m_server.Get("/end", page("end"));
+        m_server.Get("/answering", page("elsewhere"));
+        m_server.Get("/link", page("elsewhere"));
+        m_server.Get("/form", page("elsewhere"));
+        m_server.Post("/form", page("elsewhere"));
+        m_server.Get("/frame", page("framed"));
         m_server.Get("/frames", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(
                 "<html><body>top<iframe src='/end'></iframe>"
                 "<iframe src='/end?two'></iframe></body></html>",
                 "text/html");
         });
+        m_server.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping; });
+            res.set_content("late", "text/plain");
+        });
+        const std::string png = pngBytes(23, 17).toStdString();
+        m_server.Get("/pic.png", [png](const httplib::Request&, httplib::Response& res) {
+            res.set_content(png, "image/png");
+        });
+        m_server.Get("/style.css", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("p.styled { color: rgb(1, 2, 3); }", "text/css");
+        });
+        for (const char* beacon : {"/beacon", "/beacon-script"}) {
+            m_server.Get(beacon, [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("", "text/plain");
+            });
+        }
         m_server.set_keep_alive_max_count(1);  // a browser's idle connection would delay stop()
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackSite() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
         m_server.stop();
         m_thread.join();
     }
     QString url(const QString& path) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
     }
+    int requestsFor(const std::string& path) const {
+        std::lock_guard lock(m_mutex);
+        int n = 0;
+        for (const std::string& p : m_requests) n += p == path ? 1 : 0;
+        return n;
+    }
 
 private:
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::vector<std::string> m_requests;
 };
 
 QString bodyHtml(BrowserControl* view) {
     return evaluate(view, QStringLiteral("document.body ? document.body.innerHTML : null"))
         .toString();
+}
+
+bool showsMarker(BrowserControl* view, const QString& marker) {
+    return evaluate(view, QStringLiteral("document.getElementById('mark') ? "
+                                         "document.getElementById('mark').textContent : ''"))
+               .toString() == marker;
+}
+
+// A real mouse click on the middle of the element with that id.
+bool clickElement(BrowserControl* view, const QString& id) {
+    const QVariantList at =
+        evaluate(view, QStringLiteral("(function () { var e = document.getElementById('%1');"
+                                      " if (!e) return null; var r = e.getBoundingClientRect();"
+                                      " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                           .arg(id))
+            .toList();
+    if (at.size() != 2 || !view->focusProxy()) return false;
+    QTest::mouseClick(view->focusProxy(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(at[0].toInt(), at[1].toInt()));
+    return true;
+}
+
+QString dataUrl(const QString& markup) {
+    return QStringLiteral("data:text/html;charset=utf-8,") +
+           QString::fromLatin1(QUrl::toPercentEncoding(markup));
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 }  // namespace
@@ -66,9 +168,10 @@ class BrowserControlTest : public QObject {
 
     std::unique_ptr<QWebEngineProfile> profile;
 
-    std::unique_ptr<BrowserControl> blankView(bool javaScript) {
+    std::unique_ptr<BrowserControl> blankView(bool javaScript, bool onlyProgram = false) {
         auto view = std::make_unique<BrowserControl>(profile.get(), nullptr);
         view->setJavaScriptEnabled(javaScript);
+        view->setOnlyProgramNavigations(onlyProgram);
         view->resize(400, 300);
         view->show();
         QSignalSpy complete(view.get(), &BrowserControl::documentComplete);
@@ -99,9 +202,16 @@ private slots:
                  QStringLiteral("12px"));
     }
 
-    void aFragmentWaitsForTheDocumentBeingLoaded() {
-        auto view = blankView(false);
+    // A page that never answers holds no fragment back, nor does one still loading.
+    void aFragmentReplacesALoadThatNeverEnds() {
+        LoopbackSite site;
+        auto view = blankView(false, true);
         QVERIFY(view);
+        view->navigate(site.url(QStringLiteral("/stall")));
+        QTRY_COMPARE_WITH_TIMEOUT(site.requestsFor("/stall"), 1, 10000);
+        view->replaceBodyHtml(QStringLiteral("<b>after the stall</b>"));
+        QTRY_COMPARE_WITH_TIMEOUT(bodyHtml(view.get()), QStringLiteral("<b>after the stall</b>"),
+                                  10000);
         view->navigate(QStringLiteral("about:blank"));
         view->replaceBodyHtml(QStringLiteral("<b>after the load</b>"));
         QTRY_COMPARE_WITH_TIMEOUT(bodyHtml(view.get()), QStringLiteral("<b>after the load</b>"),
@@ -123,14 +233,14 @@ private slots:
 
     void fragmentTextCannotBreakOut() {
         QFETCH(QString, text);
-        // Script on: a break-out would be seen. Only "<script>" elements are dropped by
-        // the parser's rules, and their text never runs from innerHTML.
+        // Script on: a break-out, or a script element of the fragment that ran, would be seen.
         auto view = blankView(true);
         QVERIFY(view);
         const QString fragment = QStringLiteral("<pre id='t'>") + text + QStringLiteral("</pre>");
         view->replaceBodyHtml(fragment);
         QTRY_VERIFY_WITH_TIMEOUT(
             evaluate(view.get(), QStringLiteral("!!document.getElementById('t')")).toBool(), 10000);
+        QVERIFY(waitUntilLoaded(view.get()));
         const QString shown =
             evaluate(view.get(), QStringLiteral("document.body.textContent")).toString();
         QString expected = text;
@@ -142,27 +252,201 @@ private slots:
                  QStringLiteral("undefined"));
     }
 
-    // With script on, the probe fires: so with it off, silence means it did not run.
-    void anOnerrorAttributeRunsNothingWithScriptOff_data() {
+    // The probe fires on a page navigated to with script on: so silence from a
+    // fragment means nothing ran, with the view's script off or on.
+    void anOnerrorAttributeRunsNothingInAFragment_data() {
         QTest::addColumn<bool>("javaScript");
+        QTest::addColumn<bool>("asFragment");
         QTest::addColumn<QString>("titleAfter");
-        QTest::newRow("script off (Web3)") << false << QStringLiteral("untouched");
-        QTest::newRow("script on") << true << QStringLiteral("ran");
+        QTest::newRow("fragment, script off (Web3)") << false << true << "untouched";
+        QTest::newRow("fragment, script on") << true << true << "untouched";
+        QTest::newRow("page, script on") << true << false << "ran";
     }
 
-    void anOnerrorAttributeRunsNothingWithScriptOff() {
+    void anOnerrorAttributeRunsNothingInAFragment() {
         QFETCH(bool, javaScript);
+        QFETCH(bool, asFragment);
         QFETCH(QString, titleAfter);
         auto view = blankView(javaScript);
         QVERIFY(view);
-        evaluate(view.get(), QStringLiteral("document.title = 'untouched'"));
-        view->replaceBodyHtml(
-            QStringLiteral("<img src=x onerror=\"document.title='ran'\"><p>table</p>"));
+        const QString markup = QStringLiteral(
+            "<title>untouched</title><img src=x onerror=\"document.title='ran'\"><p>table</p>");
+        if (asFragment)
+            view->replaceBodyHtml(markup);
+        else
+            view->navigate(dataUrl(markup));
         QTRY_VERIFY_WITH_TIMEOUT(bodyHtml(view.get()).contains(QLatin1String("<p>table</p>")),
                                  10000);
-        // The broken image has long failed by the time the load of a second one is seen.
-        QTest::qWait(500);
+        QVERIFY(waitUntilLoaded(view.get()));  // the broken image has failed by then
+        QTest::qWait(200);
         QCOMPARE(evaluate(view.get(), QStringLiteral("document.title")).toString(), titleAfter);
+    }
+
+    // What a page does on its own: a refresh (to a page that answers and to one
+    // that never does), a clicked link, a submitted form, a frame. A view not
+    // guarded goes there, which shows that each really navigates; a guarded one
+    // stays on what the program gave it, whether the program navigated it to
+    // the page or gave it the markup as a fragment, and nothing is requested.
+    void navigationsTheProgramDidNotStart_data() {
+        QTest::addColumn<QString>("markup");  // %1: the site's root
+        QTest::addColumn<QString>("click");   // id of the element to click, if any
+        QTest::addColumn<QString>("target");  // the path the page would go to
+        QTest::addColumn<QString>("mode");    // "open", "guarded page" or "fragment"
+        const QString mark = QStringLiteral("<p id='mark'>table</p>");
+        const QString big = QStringLiteral("style='display:block;width:300px;height:60px'");
+        const struct {
+            const char* name;
+            QString markup, click, target;
+        } ways[] = {
+            {"refresh, answering",
+             "<meta http-equiv='refresh' content='0;url=%1/answering'>" + mark, "", "/answering"},
+            {"refresh, never answering",
+             "<meta http-equiv='refresh' content='0;url=%1/stall'>" + mark, "", "/stall"},
+            {"clicked link", mark + "<a id='go' href='%1/link' " + big + ">link</a>", "go",
+             "/link"},
+            {"submitted form",
+             mark +
+                 "<form method='post' action='%1/form'><input name='a' value='b'>"
+                 "<input id='go' type='submit' value='send' " +
+                 big + "></form>",
+             "go", "/form"},
+            {"frame", "<iframe src='%1/frame'></iframe>" + mark, "", "/frame"},
+        };
+        for (const auto& way : ways) {
+            for (const char* mode : {"open", "guarded page", "fragment"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(way.name, mode)))
+                    << way.markup << way.click << way.target << QString::fromLatin1(mode);
+            }
+        }
+    }
+
+    void navigationsTheProgramDidNotStart() {
+        QFETCH(QString, markup);
+        QFETCH(QString, click);
+        QFETCH(QString, target);
+        QFETCH(QString, mode);
+        LoopbackSite site;
+        const QString page = markup.arg(site.url(QString()));
+        auto view = blankView(false, mode != QLatin1String("open"));
+        QVERIFY(view);
+        if (mode == QLatin1String("fragment"))
+            view->replaceBodyHtml(page);
+        else
+            view->navigate(dataUrl(page));
+        QTRY_VERIFY_WITH_TIMEOUT(showsMarker(view.get(), QStringLiteral("table")), 10000);
+        const QString shownAt = view->currentAddress();
+        if (!click.isEmpty()) QVERIFY(clickElement(view.get(), click));
+
+        const std::string path = target.toStdString();
+        if (mode == QLatin1String("open")) {
+            QTRY_COMPARE_WITH_TIMEOUT(site.requestsFor(path), 1, 10000);
+            return;
+        }
+        QTest::qWait(1000);  // an unguarded view has asked by now
+        QCOMPARE(site.requestsFor(path), 0);
+        QVERIFY(showsMarker(view.get(), QStringLiteral("table")));
+        QCOMPARE(view->currentAddress(), shownAt);
+        // The next fragment replaces the view all the same.
+        view->replaceBodyHtml(QStringLiteral("<p id='mark'>next</p>"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsMarker(view.get(), QStringLiteral("next")), 10000);
+    }
+
+    void aFragmentsPicturesAndStyleSheetsLoad() {
+        LoopbackSite site;
+        auto view = blankView(false, true);
+        QVERIFY(view);
+        view->replaceBodyHtml(QStringLiteral("<link rel='stylesheet' href='%1/style.css'>"
+                                             "<img id='pic' src='%1/pic.png'>"
+                                             "<p id='mark' class='styled'>table</p>")
+                                  .arg(site.url(QString())));
+        QTRY_VERIFY_WITH_TIMEOUT(showsMarker(view.get(), QStringLiteral("table")), 10000);
+        QVERIFY(waitUntilLoaded(view.get()));
+        QCOMPARE(site.requestsFor("/pic.png"), 1);
+        QCOMPARE(site.requestsFor("/style.css"), 1);
+        QCOMPARE(evaluate(view.get(), QStringLiteral("document.getElementById('pic').naturalWidth"))
+                     .toInt(),
+                 23);
+        QCOMPARE(evaluate(view.get(),
+                          QStringLiteral("getComputedStyle(document.getElementById('mark')).color"))
+                     .toString(),
+                 QStringLiteral("rgb(1, 2, 3)"));
+    }
+
+    // Files chosen as a picture that would run script, read another file and
+    // call out, by script (only once the file was read) and by an element:
+    // navigated to with script on and calls out allowed, they do all of it;
+    // shown as a picture in a guarded view with script off, none of it.
+    void aPicturePreviewRunsNothingAndReadsNothingElse_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content");  // %1: the site's root
+        QTest::addColumn<bool>("isPicture");
+        const QString script = QStringLiteral(
+            "var x = new XMLHttpRequest(); x.open('GET', 'file:///etc/hostname', false);"
+            " x.send(); var i = new Image(); i.src = '%1/beacon-script?' + "
+            "encodeURIComponent(x.responseText); document.title = 'ran';");
+        QTest::newRow("html") << QStringLiteral("picture.html")
+                              << "<html><body><script>" + script +
+                                     "</script><img src='%1/beacon'></body></html>"
+                              << false;
+        QTest::newRow("svg") << QStringLiteral("picture.svg")
+                             << "<svg xmlns='http://www.w3.org/2000/svg' "
+                                "xmlns:xlink='http://www.w3.org/1999/xlink' width='30' "
+                                "height='20'><script>" +
+                                    script +
+                                    "</script><image href='%1/beacon' width='5' height='5'/>"
+                                    "<image xlink:href='file:///etc/hostname' width='5' "
+                                    "height='5'/><rect width='30' height='20' fill='teal'/></svg>"
+                             << true;
+    }
+
+    void aPicturePreviewRunsNothingAndReadsNothingElse() {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        QFETCH(bool, isPicture);
+        QTemporaryDir dir;
+        LoopbackSite site;
+        const QString path = dir.filePath(name);
+        QVERIFY(writeFile(path, content.arg(site.url(QString())).toUtf8()));
+
+        auto plain = blankView(true);
+        QVERIFY(plain);
+        plain->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                                                true);
+        plain->navigate(path);
+        QTRY_VERIFY_WITH_TIMEOUT(site.requestsFor("/beacon-script") > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(site.requestsFor("/beacon") > 0, 10000);
+        plain.reset();
+        const int before = site.requestsFor("/beacon") + site.requestsFor("/beacon-script");
+
+        auto preview = blankView(false, true);
+        QVERIFY(preview);
+        preview->showPicture(path);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(preview.get(), QStringLiteral("document.images.length")).toInt(), 1, 10000);
+        QVERIFY(waitUntilLoaded(preview.get()));
+        QTest::qWait(500);
+        QCOMPARE(site.requestsFor("/beacon") + site.requestsFor("/beacon-script"), before);
+        QVERIFY(evaluate(preview.get(), QStringLiteral("document.title")).toString() !=
+                QLatin1String("ran"));
+        // An SVG shows as a picture (its size known); an HTML file as a broken one.
+        QCOMPARE(evaluate(preview.get(), QStringLiteral("document.images[0].naturalWidth")).toInt(),
+                 isPicture ? 30 : 0);
+    }
+
+    void aPicturePreviewShowsThePicture() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("图片 1.gif"));  // named as another type
+        QVERIFY(writeFile(path, pngBytes(37, 23)));
+        auto view = blankView(false, true);
+        QVERIFY(view);
+        view->showPicture(path);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(view.get(), QStringLiteral("document.images.length")).toInt(), 1, 10000);
+        QVERIFY(waitUntilLoaded(view.get()));
+        QCOMPARE(evaluate(view.get(), QStringLiteral("document.images[0].naturalWidth")).toInt(),
+                 37);
+        QCOMPARE(evaluate(view.get(), QStringLiteral("document.images[0].naturalHeight")).toInt(),
+                 23);
     }
 
     void currentAddressIsTheLastPageOfARedirectChain() {
@@ -192,10 +476,8 @@ private slots:
     void aLocalPathIsShownAsAFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("picture 1.svg"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>");
-        file.close();
+        QVERIFY(
+            writeFile(path, "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>"));
         auto view = blankView(false);
         QVERIFY(view);
         QSignalSpy complete(view.get(), &BrowserControl::documentComplete);

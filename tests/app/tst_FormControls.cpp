@@ -223,6 +223,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(web3->currentAddress(), QStringLiteral("about:blank"), 15000);
         QCOMPARE(web2->currentAddress(), QString());  // not navigated until the login
         QVERIFY(!web3->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+        QVERIFY(!web->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+        QVERIFY(web2->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
         QWebEngineProfile* profile = web->page()->profile();
         QVERIFY(profile->isOffTheRecord());
         QCOMPARE(web2->page()->profile(), profile);
