@@ -14,7 +14,10 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "ApiHarness.h"
@@ -265,6 +268,63 @@ private slots:
         QVERIFY(body.endsWith(QLatin1String("</p>")));
         QVERIFY(body.contains(QLatin1String("127.0.0.1")));
         QVERIFY(!body.contains(QLatin1String("<table")));
+    }
+
+    // A table whose cell refreshes the view to a page that never answers: the
+    // view stays on the table, requests nothing, and the next selection shows
+    // its own table.
+    void aTableThatRefreshesElsewhereHoldsNothingBack() {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stopping = false;
+        std::atomic<int> stalled{0};
+        httplib::Server server;
+        const auto page = [](const std::string& cell) {
+            return [cell](const httplib::Request&, httplib::Response& res) {
+                res.set_content("<html><body><h2><span>请求参数</span></h2><table><tr><td>" + cell +
+                                    "</td></tr></table></body></html>",
+                                "text/html; charset=utf-8");
+            };
+        };
+        server.Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
+            ++stalled;
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return stopping; });
+            res.set_content("late", "text/plain");
+        });
+        server.set_keep_alive_max_count(1);
+        const int port = server.bind_to_any_port("127.0.0.1");
+        const std::string stall = "http://127.0.0.1:" + std::to_string(port) + "/stall";
+        server.Get("/doc/a", page("a<meta http-equiv='refresh' content='0;url=" + stall + "'>"));
+        server.Get("/doc/b", page("b"));
+        std::thread thread([&] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        {
+            ApiHarness h;
+            QVERIFY(h.ready());
+            h.tab->setDocSiteRoot(QStringLiteral("http://127.0.0.1:%1").arg(port));
+            QVERIFY(h.writeCatalogue("甲|t/a|x|get|/doc/a\n乙|t/b|y|get|/doc/b\n"));
+            QCOMPARE(h.load().size(), 2);
+            h.clickLine(0);
+            QTRY_VERIFY_WITH_TIMEOUT(h.web3Body().contains(QLatin1String("<td>a<meta")), 15000);
+            QTest::qWait(1000);  // a refresh of 0 s has long gone out by now
+            QCOMPARE(stalled.load(), 0);
+            QVERIFY(h.web3Body().contains(QLatin1String("<td>a<meta")));
+            h.clickLine(1);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                h.web3Body(),
+                kStyle + QStringLiteral("<table><tbody><tr><td>b</td></tr></tbody></table>"),
+                15000);
+            QVERIFY(h.messages().messages.isEmpty());
+        }
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        server.stop();
+        thread.join();
     }
 
     void helpOpensThePageOfTheLastSelection() {
