@@ -1,14 +1,17 @@
 #include "app/BrowserControlContent.h"
 
-#include <QBuffer>
+#include "app/BrowserControlDocument.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QStringEncoder>
 #include <QUuid>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +24,24 @@ const QByteArray kFragmentHead = QByteArrayLiteral(
     "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; object-src "
     "'none'; frame-src 'none'; child-src 'none'; worker-src 'none'; manifest-src 'none'; "
     "form-action 'none'; base-uri 'none'\"></head><body>");
+
+// A long table drawn while it streams in is laid out again on every frame, so
+// its time grows with the square of its length. Past its first rows (a screen
+// and more) rows stay out of layout until the last byte is parsed; then a
+// rule at the end reverts that, in a layer of its own, to what the page's
+// own styles say. Only long fragments get these two rules, and the view takes
+// them out again once the document is parsed (see rowsScript).
+constexpr qsizetype kLongFragment = 64 * 1024;
+// Marks the two rules; random, so no fragment's own element is taken for one.
+const QByteArray& rowsMarker() {
+    static const QByteArray marker = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    return marker;
+}
+QByteArray rowsRule(const char* display) {
+    return QByteArrayLiteral("<style data-quillo-rows=\"") + rowsMarker() +
+           QByteArrayLiteral("\">@layer quillo-rows{tr:nth-child(n+501){display:") + display +
+           QByteArrayLiteral("}}</style>");
+}
 
 // The picture document may load its one picture, from this scheme, and nothing else.
 const QByteArray kPictureHead = QByteArrayLiteral(
@@ -67,13 +88,20 @@ QUrl BrowserControlContent::add(Entry entry) {
 
 QUrl BrowserControlContent::publishFragment(const QObject* owner, const QString& fragment) {
     forget(owner);
-    return add({owner, fragmentDocument(fragment), QString()});
+    Entry entry{owner, kFragmentHead, fragment, QByteArray(), QString()};
+    if (fragment.size() >= kLongFragment) {
+        entry.head.insert(entry.head.size() - qsizetype(sizeof("</head><body>") - 1),
+                          rowsRule("none"));
+        entry.tail = rowsRule("revert-layer");
+    }
+    return add(std::move(entry));
 }
 
 QUrl BrowserControlContent::publishPicture(const QObject* owner, const QString& path) {
     forget(owner);
-    const QUrl picture = add({owner, QByteArray(), QFileInfo(path).absoluteFilePath()});
-    return add({owner, pictureDocument(picture), QString()});
+    const QUrl picture =
+        add({owner, QByteArray(), QString(), QByteArray(), QFileInfo(path).absoluteFilePath()});
+    return add({owner, pictureDocument(picture), QString(), QByteArray(), QString()});
 }
 
 void BrowserControlContent::forget(const QObject* owner) {
@@ -87,10 +115,11 @@ void BrowserControlContent::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     if (it->pictureFile.isEmpty()) {
-        auto* buffer = new QBuffer(job);  // shares the bytes, copies nothing
-        buffer->setData(it->document);
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(QByteArrayLiteral("text/html"), buffer);
+        // Shares the texts, copies nothing up front: the view starts on the
+        // first bytes while the rest is still to be encoded.
+        auto* document = new BrowserControlDocument(it->head, it->fragment, it->tail, job);
+        document->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        job->reply(QByteArrayLiteral("text/html"), document);
         return;
     }
     // A regular file only: a device or a pipe could stream without end.
@@ -102,8 +131,11 @@ void BrowserControlContent::requestStarted(QWebEngineUrlRequestJob* job) {
     job->reply(pictureContentType(it->pictureFile), file);
 }
 
-QByteArray BrowserControlContent::fragmentDocument(const QString& fragment) {
-    return kFragmentHead + fragment.toUtf8();
+QString BrowserControlContent::rowsScript() {
+    return QStringLiteral(
+               "document.querySelectorAll('style[data-quillo-rows=\"%1\"]')"
+               ".forEach(function (s) { s.remove(); });")
+        .arg(QString::fromLatin1(rowsMarker()));
 }
 
 QByteArray BrowserControlContent::pictureDocument(const QUrl& pictureUrl) {

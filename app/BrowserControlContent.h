@@ -27,8 +27,9 @@ public:
     // the profile.
     static BrowserControlContent* of(QWebEngineProfile* profile);
 
-    // A new address serving the fragment as the body of a document of its own.
-    // Replaces whatever the owner published before.
+    // A new address serving the fragment as the body of a document of its own:
+    // UTF-8, no script, forms and frames refused by its policy; pictures and
+    // style sheets from anywhere. Replaces whatever the owner published before.
     QUrl publishFragment(const QObject* owner, const QString& fragment);
     // A new address of a document that shows the file as a picture, and only
     // that: the file is read when the view asks for it, and nothing else.
@@ -38,9 +39,9 @@ public:
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
-    // The document for a fragment: UTF-8, no script, forms and frames refused
-    // by its policy; images and style sheets from anywhere.
-    static QByteArray fragmentDocument(const QString& fragment);
+    // Takes out the two rules a long fragment's document holds (run once the
+    // document is parsed), so that its body is the fragment alone.
+    static QString rowsScript();
     // The document that shows one picture from pictureUrl, and may load nothing else.
     static QByteArray pictureDocument(const QUrl& pictureUrl);
     // What a picture file is served as: its type by content when that is an
@@ -52,7 +53,11 @@ private:
 
     struct Entry {
         const QObject* owner = nullptr;
-        QByteArray document;  // served as HTML when pictureFile is empty
+        // An HTML document: head, then the fragment as UTF-8 (encoded as the
+        // view reads it), then tail. Empty for a picture.
+        QByteArray head;
+        QString fragment;
+        QByteArray tail;
         QString pictureFile;
     };
 

@@ -3,7 +3,7 @@
 
 Reads from the results folder: the Google Benchmark JSON files text.json,
 http.json and codec.json, and the RESULT lines ("RESULT <name> <ours>
-<reference>") of upload.log and startup.log. Every ratio is ours divided by
+<reference>") of upload.log, startup.log and docview.log. Every ratio is ours divided by
 its reference, both measured in this run; lower is better. A row whose
 figures are missing says so and fails. Exit status 1 if any row fails.
 """
@@ -120,6 +120,34 @@ add("Start-up to three views ready vs one-view window: time",
     *startup.get("startup_seconds", (None, None)), 1.30, lambda s: f"{s:.3f} s")
 add("Start-up: PSS of all processes vs one-view window",
     *startup.get("startup_pss_mib", (None, None)), 1.50, lambda m: f"{m:.1f} MiB")
+
+# ---- documentation view (bench/docview) ----------------------------------
+# A documentation page with a 1 / 5 / 20 MB parameter table: the program's way
+# (fetch, cut out, show in Web3) against a bare view navigating to the page.
+# First rows: an absolute goal, the bare view's figure beside it; the whole
+# table and the peak PSS of all the view's processes: ratios.
+docview = load_results("docview.log")
+
+
+def add_within(label, ours, ref, limit, fmt, error=None):
+    goal_text = f"<= {fmt(limit)}"
+    if error or ours is None or ref is None or ref <= 0:
+        rows.append((label, "-", "-", "-", goal_text, "FAIL: " + (error or "not measured")))
+        return
+    rows.append((label, fmt(ours), fmt(ref), f"{ours / ref:.2f}", goal_text,
+                 "pass" if ours <= limit else "FAIL"))
+
+
+for mb in (1, 5, 20):
+    add_within(f"Documentation {mb} MB table: first rows shown (bare view beside)",
+               *docview.get(f"docview_first_s_{mb}MB", (None, None)), 0.30,
+               lambda s: f"{s:.3f} s")
+    add(f"Documentation {mb} MB table: whole table loaded vs bare view",
+        *docview.get(f"docview_done_s_{mb}MB", (None, None)), 1.20, lambda s: f"{s:.3f} s")
+    add(f"Documentation {mb} MB table: peak PSS of all processes vs bare view",
+        *docview.get(f"docview_peak_pss_mib_{mb}MB", (None, None)), 1.20,
+        lambda m: f"{m:.1f} MiB")
+# ---- end of documentation view ---------------------------------------------
 
 header = ("measure", "ours", "reference", "ratio", "goal", "result")
 widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]

@@ -68,5 +68,10 @@ run text bench_text "$bin/bench_text" --benchmark_filter='PlainPcre2JitReference
 run codec bench_codec "$bin/bench_codec" --benchmark_enable_random_interleaving=true $(json codec)
 run startup bench_startup xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/bench_startup" --runs=9
 
+# ---- documentation view (bench/docview) ----
+run docview "bench_docview docview_view" xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "$bin/bench_docview" --runs=3 --sizes=1,5,20
+# ---- end of documentation view ----
+
 echo >&2
 python3 "$root/bench/report.py" "$out"

@@ -351,6 +351,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(showsMarker(view.get(), QStringLiteral("next")), 10000);
     }
 
+    // A long table is held back past its first rows while it streams in (so it
+    // is not laid out again on every frame); once loaded, every row shows as
+    // the fragment's own styles say, and the body is the fragment alone.
+    void aLongTableShowsWholeAsItsStylesSay() {
+        QString rows;
+        for (int i = 0; i < 3000; ++i)
+            rows += QStringLiteral("<tr%1><td>参数%2</td><td>说明</td></tr>\r\n")
+                        .arg(i == 2000 ? QStringLiteral(" class=\"gone\"") : QString())
+                        .arg(i);
+        const QString fragment =
+            QStringLiteral("<style>td,p{font-size:12px;}tr.gone{display:none}</style><table>") +
+            rows + QStringLiteral("</table>");
+        QVERIFY(fragment.size() > 64 * 1024);
+        auto view = blankView(false, true);
+        QVERIFY(view);
+        view->replaceBodyHtml(fragment);
+        QVERIFY(QTest::qWaitFor([&] { return waitUntilLoaded(view.get(), 1000); }, 15000));
+        const QString expected =
+            QString(fragment)
+                .replace(QStringLiteral("<table>"), QStringLiteral("<table><tbody>"))
+                .replace(QStringLiteral("</table>"), QStringLiteral("</tbody></table>"))
+                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QString body;
+        (void)QTest::qWaitFor(
+            [&] {
+                body = bodyHtml(view.get());
+                return body == expected;
+            },
+            10000);
+        QVERIFY2(body == expected, "the body is not the fragment alone");
+        const auto display = [&](int row) {
+            return evaluate(view.get(), QStringLiteral("getComputedStyle(document.querySelectorAll("
+                                                       "'tr')[%1]).display")
+                                            .arg(row))
+                .toString();
+        };
+        QCOMPARE(display(0), QStringLiteral("table-row"));
+        QCOMPARE(display(2999), QStringLiteral("table-row"));
+        QCOMPARE(display(2000), QStringLiteral("none"));
+    }
+
     void aFragmentsPicturesAndStyleSheetsLoad() {
         LoopbackSite site;
         auto view = blankView(false, true);

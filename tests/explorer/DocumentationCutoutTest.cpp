@@ -63,35 +63,30 @@ QString publishedAnswer(const QString& page) {
 TEST(DocumentationCutout, SameAnswerAsThePublishedPatternOnMixedPages) {
     // Pieces that make or almost make the two markers, in every letter case the
     // matcher folds (long s folds to s), line ends and characters of two code units.
-    const QString pieces[] = {QStringLiteral("请求参数</span></h2>"),
-                              QStringLiteral("请求参数</SPAN></H2>"),
-                              QStringLiteral("请求参数</ſpan></h2>"),
-                              QStringLiteral("请求参数</span>"),
-                              QStringLiteral("请求参数"),
-                              QStringLiteral("</table>"),
-                              QStringLiteral("</TaBlE>"),
-                              QStringLiteral("</tabl"),
-                              QStringLiteral("e>"),
-                              QStringLiteral("<table>"),
-                              QStringLiteral("\r\n"),
-                              QStringLiteral("\n"),
-                              QStringLiteral("\r"),
-                              QStringLiteral("x"),
-                              QStringLiteral("参"),
-                              QString(QChar(0xD800)),
-                              QStringLiteral("\U0001F600")};
+    const QString pieces[] = {
+        QStringLiteral("请求参数</span></h2>"), QStringLiteral("请求参数</SPAN></H2>"),
+        QStringLiteral("请求参数</ſpan></h2>"), QStringLiteral("请求参数</span>"),
+        QStringLiteral("请求参数"), QStringLiteral("</table>"), QStringLiteral("</TaBlE>"),
+        QStringLiteral("</tabl"), QStringLiteral("e>"), QStringLiteral("<table>"),
+        QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("x"),
+        QStringLiteral("参"), QString(QChar(0xD800)), QStringLiteral("\U0001F600"),
+        // Letters that fold to, or look like, letters of the markers.
+        QStringLiteral("请求参数</ſPAN></H2>"), QStringLiteral("</TABLE>"),
+        QStringLiteral("请求参数</Span></ｈ2>"), QStringLiteral("</ｔable>"),
+        QStringLiteral("</tab\u212Ae>"), QStringLiteral("</t\u00C5ble>"),
+        QStringLiteral("</tab\u0131e>"), QStringLiteral("请求参数</\u0455pan></h2>")};
     std::mt19937 random(20261222);
     std::uniform_int_distribution<int> pick(0, int(std::size(pieces)) - 1);
     std::uniform_int_distribution<int> length(0, 24);
     int matched = 0;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 6000; ++round) {
         QString page;
         for (int n = length(random); n > 0; --n) page += pieces[pick(random)];
         const QString want = publishedAnswer(page);
         ASSERT_EQ(DocumentationCutout::extractTable(page), want) << page.toStdString();
         matched += want.isEmpty() ? 0 : 1;
     }
-    EXPECT_GT(matched, 300);  // the mix makes both outcomes common
+    EXPECT_GT(matched, 600);  // the mix makes both outcomes common
 }
 
 TEST(DocumentationCutout, ManyHeadingsWithoutATableEndCostTheirLengthOnce) {
