@@ -72,13 +72,6 @@ BrowserControl::BrowserControl(QWebEngineProfile* profile, QWidget* parent)
                  QStringLiteral("[0]")));  // the marker is ours: letters, digits and hyphens
     page->scripts().insert(frameScript);
 
-    QWebEngineScript rowsScript;
-    rowsScript.setName(QStringLiteral("quillo-rows"));
-    rowsScript.setWorldId(QWebEngineScript::ApplicationWorld);
-    rowsScript.setInjectionPoint(QWebEngineScript::DocumentReady);
-    rowsScript.setSourceCode(BrowserControlContent::rowsScript());
-    page->scripts().insert(rowsScript);
-
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { emit documentComplete(); });
 }
 

@@ -29,8 +29,8 @@ public:
     // The fragment becomes the body of a new document of the program's own,
     // which the view loads in place of whatever it shows or is loading (a page
     // that never answers included), and paints as it parses, so the top of a
-    // long table shows at once. The fragment is markup, never script: no
-    // script in it runs, whatever the view's settings, and its forms and
+    // long table shows at once (see BrowserControlContent::publishFragment). The fragment is
+    // markup, never script: no script in it runs, whatever the view's settings, and its forms and
     // frames are refused; its pictures and style sheets load.
     void replaceBodyHtml(const QString& fragment);
 

@@ -27,12 +27,13 @@ const QByteArray kFragmentHead = QByteArrayLiteral(
 
 // A long table drawn while it streams in is laid out again on every frame, so
 // its time grows with the square of its length. Past its first rows (a screen
-// and more) rows stay out of layout until the last byte is parsed; then a
-// rule at the end reverts that, in a layer of its own, to what the page's
-// own styles say. Only long fragments get these two rules, and the view takes
-// them out again once the document is parsed (see rowsScript).
+// and more) rows stay out of layout until the last byte is parsed: a rule at
+// the end, the one element the body holds beyond the fragment, reverts that
+// (in a layer of its own, so the fragment's own styles decide as before).
+// Taking the two rules out afterwards would cost a second layout of it all.
+// Short fragments get neither.
 constexpr qsizetype kLongFragment = 64 * 1024;
-// Marks the two rules; random, so no fragment's own element is taken for one.
+// Marks the two rules, so that they can be told from the fragment's own.
 const QByteArray& rowsMarker() {
     static const QByteArray marker = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     return marker;
@@ -129,13 +130,6 @@ void BrowserControlContent::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     job->reply(pictureContentType(it->pictureFile), file);
-}
-
-QString BrowserControlContent::rowsScript() {
-    return QStringLiteral(
-               "document.querySelectorAll('style[data-quillo-rows=\"%1\"]')"
-               ".forEach(function (s) { s.remove(); });")
-        .arg(QString::fromLatin1(rowsMarker()));
 }
 
 QByteArray BrowserControlContent::pictureDocument(const QUrl& pictureUrl) {

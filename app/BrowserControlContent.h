@@ -29,7 +29,9 @@ public:
 
     // A new address serving the fragment as the body of a document of its own:
     // UTF-8, no script, forms and frames refused by its policy; pictures and
-    // style sheets from anywhere. Replaces whatever the owner published before.
+    // style sheets from anywhere. A long fragment (64 KiB and more) is followed
+    // in the body by one style element of ours that only reverts a rule of
+    // ours. Replaces whatever the owner published before.
     QUrl publishFragment(const QObject* owner, const QString& fragment);
     // A new address of a document that shows the file as a picture, and only
     // that: the file is read when the view asks for it, and nothing else.
@@ -39,9 +41,6 @@ public:
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
-    // Takes out the two rules a long fragment's document holds (run once the
-    // document is parsed), so that its body is the fragment alone.
-    static QString rowsScript();
     // The document that shows one picture from pictureUrl, and may load nothing else.
     static QByteArray pictureDocument(const QUrl& pictureUrl);
     // What a picture file is served as: its type by content when that is an

@@ -353,7 +353,8 @@ private slots:
 
     // A long table is held back past its first rows while it streams in (so it
     // is not laid out again on every frame); once loaded, every row shows as
-    // the fragment's own styles say, and the body is the fragment alone.
+    // the fragment's own styles say, and the body is the fragment and the one
+    // rule that lets the rows go.
     void aLongTableShowsWholeAsItsStylesSay() {
         QString rows;
         for (int i = 0; i < 3000; ++i)
@@ -377,10 +378,15 @@ private slots:
         (void)QTest::qWaitFor(
             [&] {
                 body = bodyHtml(view.get());
-                return body == expected;
+                return body.startsWith(expected);
             },
             10000);
-        QVERIFY2(body == expected, "the body is not the fragment alone");
+        QVERIFY2(body.startsWith(expected), "the body does not begin with the fragment");
+        const QString rest = body.mid(expected.size());
+        QVERIFY2(rest.startsWith(QLatin1String("<style data-quillo-rows=")) &&
+                     rest.endsWith(QLatin1String("display:revert-layer}}</style>")) &&
+                     rest.count(QLatin1String("<")) == 2,
+                 qPrintable(rest));
         const auto display = [&](int row) {
             return evaluate(view.get(), QStringLiteral("getComputedStyle(document.querySelectorAll("
                                                        "'tr')[%1]).display")
