@@ -333,12 +333,14 @@ private slots:
             view->replaceBodyHtml(page);
         else
             view->navigate(dataUrl(page));
-        QTRY_VERIFY_WITH_TIMEOUT(showsMarker(view.get(), QStringLiteral("table")), 10000);
+        const std::string path = target.toStdString();
+        const bool open = mode == QLatin1String("open");
+        // An open view may already have left the page for a refresh or a frame.
+        if (!open || !click.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(showsMarker(view.get(), QStringLiteral("table")), 10000);
         const QString shownAt = view->currentAddress();
         if (!click.isEmpty()) QVERIFY(clickElement(view.get(), click));
-
-        const std::string path = target.toStdString();
-        if (mode == QLatin1String("open")) {
+        if (open) {
             QTRY_COMPARE_WITH_TIMEOUT(site.requestsFor(path), 1, 10000);
             return;
         }
