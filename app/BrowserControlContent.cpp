@@ -1,7 +1,5 @@
 #include "app/BrowserControlContent.h"
 
-#include "app/BrowserControlDocument.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +8,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+
+#include "app/BrowserControlDocument.h"
 
 namespace {
 
