@@ -108,7 +108,9 @@ void ApiTab::createControls() {
     Frame6 = makeControl<QGroupBox>(this, "Frame6", {6480, 2820, 8775, 3300},
                                     QStringLiteral("参数说明"));
     Web3 = makeControl<BrowserControl>(Frame6, "Web3", {120, 300, 8535, 2880}, &m_ctx.profile);
-    Web3->setJavaScriptEnabled(false);  // it shows markup cut out of a fetched page
+    // It shows markup cut out of a fetched page: no script, and nothing but what we give it.
+    Web3->setJavaScriptEnabled(false);
+    Web3->setOnlyProgramNavigations(true);
     DesktopFonts::useSansSerifCjk(Web3);
     DesktopFonts::keepHeadingsWhole(Web3);
     Web3->setAccessibleName(Frame6->title());

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QUrl>
 #include <QUuid>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -11,6 +10,8 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <functional>
+
+#include "app/BrowserControlContent.h"
 
 namespace {
 
@@ -29,32 +30,33 @@ bool isLocalPath(const QString& address) {
 // isolated world reports each frame's load event through the console.
 class BrowserControl::Page : public QWebEnginePage {
 public:
-    Page(QWebEngineProfile* profile, QObject* parent, QString marker,
-         std::function<void()> onFrameLoaded)
-        : QWebEnginePage(profile, parent),
-          m_marker(std::move(marker)),
-          m_onFrameLoaded(std::move(onFrameLoaded)) {}
+    Page(QWebEngineProfile* profile, BrowserControl* view, QString marker)
+        : QWebEnginePage(profile, view), m_view(view), m_marker(std::move(marker)) {}
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                   int lineNumber, const QString& sourceID) override {
         if (message == m_marker && sourceID == QLatin1String("userscript:") + kFrameScriptName) {
-            m_onFrameLoaded();
+            emit m_view->documentComplete();
             return;
         }
         QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
     }
 
+    bool acceptNavigationRequest(const QUrl&, NavigationType type, bool isMainFrame) override {
+        return m_view->allowsNavigation(type, isMainFrame);
+    }
+
 private:
+    BrowserControl* m_view;
     QString m_marker;
-    std::function<void()> m_onFrameLoaded;
 };
 
 BrowserControl::BrowserControl(QWebEngineProfile* profile, QWidget* parent)
     : QWebEngineView(parent),
       m_frameMarker(QStringLiteral("quillo-frame-complete:") +
                     QUuid::createUuid().toString(QUuid::WithoutBraces)) {
-    auto* page = new Page(profile, this, m_frameMarker, [this] { emit documentComplete(); });
+    auto* page = new Page(profile, this, m_frameMarker);
     setPage(page);
 
     QWebEngineScript frameScript;
@@ -70,16 +72,14 @@ BrowserControl::BrowserControl(QWebEngineProfile* profile, QWidget* parent)
                  QStringLiteral("[0]")));  // the marker is ours: letters, digits and hyphens
     page->scripts().insert(frameScript);
 
-    connect(page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { onLoadFinished(); });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { emit documentComplete(); });
 }
 
+BrowserControl::~BrowserControl() { BrowserControlContent::of(page()->profile())->forget(this); }
+
 void BrowserControl::navigate(const QString& address) {
-    const QUrl url = isLocalPath(address)
-                         ? QUrl::fromLocalFile(QFileInfo(address).absoluteFilePath())
-                         : QUrl(address);
-    m_loading = true;
-    page()->load(url);
+    load(isLocalPath(address) ? QUrl::fromLocalFile(QFileInfo(address).absoluteFilePath())
+                              : QUrl(address));
 }
 
 QString BrowserControl::currentAddress() const {
@@ -87,45 +87,32 @@ QString BrowserControl::currentAddress() const {
 }
 
 void BrowserControl::replaceBodyHtml(const QString& fragment) {
-    if (m_loading) {
-        m_pendingBody = fragment;
-        return;
-    }
-    applyBody(fragment);
+    load(BrowserControlContent::of(page()->profile())->publishFragment(this, fragment));
+}
+
+void BrowserControl::showPicture(const QString& path) {
+    load(BrowserControlContent::of(page()->profile())->publishPicture(this, path));
 }
 
 void BrowserControl::setJavaScriptEnabled(bool enabled) {
     page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
 }
 
-QString BrowserControl::bodyScript(const QString& fragment) {
-    // A JSON array of one string is a valid script expression; its element is
-    // the fragment as a string value whatever characters it holds.
-    QString literal =
-        QString::fromUtf8(QJsonDocument(QJsonArray{fragment}).toJson(QJsonDocument::Compact));
-    // Line and paragraph separators are legal in JSON strings but ended
-    // script string literals in older engines.
-    literal.replace(QChar(0x2028), QLatin1String("\\u2028"));
-    literal.replace(QChar(0x2029), QLatin1String("\\u2029"));
-    return QStringLiteral(
-               "(function (html) {"
-               " var body = document.body;"
-               " if (!body) { body = document.createElement('body');"
-               " document.documentElement.appendChild(body); }"
-               " body.innerHTML = html; })(") +
-           literal + QStringLiteral("[0]);");
+void BrowserControl::setOnlyProgramNavigations(bool on) { m_onlyProgramNavigations = on; }
+
+void BrowserControl::load(const QUrl& url) {
+    ++m_programLoadsPending;
+    // Stops whatever the page is loading, however long it has waited.
+    page()->load(url);
 }
 
-void BrowserControl::applyBody(const QString& fragment) {
-    page()->runJavaScript(bodyScript(fragment), QWebEngineScript::ApplicationWorld);
-}
-
-void BrowserControl::onLoadFinished() {
-    m_loading = false;
-    if (m_pendingBody) {
-        const QString fragment = *m_pendingBody;
-        m_pendingBody.reset();
-        applyBody(fragment);
+bool BrowserControl::allowsNavigation(QWebEnginePage::NavigationType type, bool isMainFrame) {
+    if (!m_onlyProgramNavigations) return true;
+    // Only the program's own load() is "typed"; a page's refresh, link, form,
+    // redirect or frame never is. Each load lets one navigation through.
+    if (isMainFrame && type == QWebEnginePage::NavigationTypeTyped && m_programLoadsPending > 0) {
+        --m_programLoadsPending;
+        return true;
     }
-    emit documentComplete();
+    return false;
 }

@@ -51,6 +51,9 @@ void PublishTab::createControls() {
     Label7 = makeControl<QLabel>(Frame1, "Label7", {240, 4950, 600, 300}, QStringLiteral("类型"));
     Text_PicType = makeControl<QLineEdit>(Frame1, "Text_PicType", {840, 4935, 1800, 330});
     Web = makeControl<BrowserControl>(Frame1, "Web", {7680, 360, 7215, 4905}, &m_ctx.profile);
+    // A preview shows a picture: whatever file is chosen, no script and no other file.
+    Web->setJavaScriptEnabled(false);
+    Web->setOnlyProgramNavigations(true);
     // Screen readers hear each input by the label beside it, not by the frame around it.
     Text_C->setAccessibleName(QStringLiteral("Quillo内容"));
     Text_PicLocation->setAccessibleName(Label6->text());
@@ -91,7 +94,7 @@ void PublishTab::Cmd_Sel_Click() {
     Module_ini::WriteIniValue(QStringLiteral("Quillo"), QStringLiteral("customPicPATH"), path);
     Text_PicLocation->setText(path);
     Text_PicType->setText(Publish::pictureTypeOf(path));
-    Web->navigate(path);
+    Web->showPicture(path);
 }
 
 void PublishTab::Cmd_Publish_Click() {

@@ -4,7 +4,8 @@
 Reads from the results folder: the Google Benchmark JSON files (text.json,
 http.json, codec.json, dictionary.json, postcontent.json, ...) and the RESULT
 lines ("RESULT <name> <ours> <reference>") of the logs (upload.log,
-startup.log, bigtext.log, reqlog_upload.log, reqlog_answer.log, ...). Each benchmark has its own block below that adds its rows.
+startup.log, bigtext.log, reqlog_upload.log, reqlog_answer.log, docview.log,
+...). Each benchmark has its own block below that adds its rows.
 A row is either a ratio (ours divided by its reference, both measured in this
 run; lower is better; add, add_timed) or a limit on our own figure, shown
 beside the reference's figure of the same run (add_limit). A row whose figures
@@ -243,6 +244,35 @@ add("Request log on vs off: 100 MB answer, last byte to repaint",
     *reqlog_answer.get("reqlog_answer_100MB_repaint_s", (None, None)), 1.10,
     lambda s: f"{s:.3f} s")
 # ---- end of request log ----
+
+# ---- documentation view (bench/docview) ----------------------------------
+# A documentation page with a 1 / 5 / 20 MB parameter table: the program's way
+# (fetch, cut out, show in Web3) against a bare view navigating to the page.
+# First rows: an absolute goal, the bare view's figure beside it; the whole
+# table and the peak PSS of all the view's processes: ratios.
+docview = load_results("docview.log")
+
+
+def add_within(label, ours, ref, limit, fmt, error=None):
+    goal_text = f"<= {fmt(limit)}"
+    if error or ours is None or ref is None or ref <= 0:
+        rows.append((label, "-", "-", "-", goal_text, "FAIL: " + (error or "not measured")))
+        return
+    rows.append((label, fmt(ours), fmt(ref), f"{ours / ref:.2f}", goal_text,
+                 "pass" if ours <= limit else "FAIL"))
+
+
+for mb in (1, 5, 20):
+    add_within(f"Documentation {mb} MB table: first rows shown (bare view beside)",
+               *docview.get(f"docview_first_s_{mb}MB", (None, None)), 0.30,
+               lambda s: f"{s:.3f} s")
+    add(f"Documentation {mb} MB table: whole table loaded vs bare view",
+        *docview.get(f"docview_done_s_{mb}MB", (None, None)), 1.20, lambda s: f"{s:.3f} s")
+    add(f"Documentation {mb} MB table: peak PSS of all processes vs bare view",
+        *docview.get(f"docview_peak_pss_mib_{mb}MB", (None, None)), 1.20,
+        lambda m: f"{m:.1f} MiB")
+# ---- end of documentation view ---------------------------------------------
+
 
 # Printing: one table, then how many rows met their goal.
 header = ("measure", "ours", "reference", "ratio", "goal", "result")

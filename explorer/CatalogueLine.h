@@ -11,7 +11,9 @@ struct CatalogueLine {
     QString docUrl;  // docSiteRoot followed directly by field 4
 
     // Split at every "|", nothing trimmed; fields after the fifth are ignored.
-    // Fewer than five fields (an empty line too) throws CatalogueError naming the line.
+    // Throws CatalogueError naming the line when it has fewer than five fields
+    // (an empty line too), or when field 4, a path on the documentation site,
+    // is neither empty nor begins with "/": the address would leave the site's host.
     static CatalogueLine parse(const QString& line, const QString& docSiteRoot);
 
     // Caption of the parameter frame for a submit method: "提交方式:" + method.

@@ -1,7 +1,8 @@
 // Catalogue text split into lines and each line into its fields, against
 // plain splits. The first byte: 'f' reads the rest through a real file
 // (CatalogueFile::readLines, narrow text), otherwise as FuzzInput describes.
-// CatalogueError is the allowed answer for a line of fewer than five fields.
+// CatalogueError is the allowed answer for a line of fewer than five fields or
+// one whose documentation path does not begin with "/".
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -45,16 +46,19 @@ void checkLine(const QString& line) {
         if (bar < 0) break;
         start = bar + 1;
     }
+    // Field 4 is a path on the site: empty, or "/" first; anything else could
+    // carry the address to another host.
+    const bool onSite = fields.size() >= 5 && (fields[4].isEmpty() || fields[4].front() == u'/');
     try {
         const CatalogueLine parsed = CatalogueLine::parse(line, kRoot);
-        FUZZ_CHECK(fields.size() >= 5, "accepted " + FuzzCheck::shown(line));
+        FUZZ_CHECK(onSite, "accepted " + FuzzCheck::shown(line));
         FUZZ_CHECK(parsed.path == fields[1] && parsed.param == fields[2] &&
                        parsed.method == fields[3] && parsed.docUrl == kRoot + fields[4],
                    "fields of " + FuzzCheck::shown(line) + ": " + FuzzCheck::shown(parsed.path) +
                        " " + FuzzCheck::shown(parsed.param) + " " +
                        FuzzCheck::shown(parsed.method) + " " + FuzzCheck::shown(parsed.docUrl));
     } catch (const CatalogueError& error) {
-        FUZZ_CHECK(fields.size() < 5, "refused " + FuzzCheck::shown(line));
+        FUZZ_CHECK(!onSite, "refused " + FuzzCheck::shown(line));
         FUZZ_CHECK(!error.message().isEmpty(), "an error without a message");
     }
 }

@@ -89,5 +89,10 @@ run reqlog_answer bench_reqlog_answer xvfb-run -a -s "-screen 0 1920x1080x24" \
     "$bin/bench_reqlog_answer" --size-mb=100 --reps=3
 # ---- end of request log ----
 
+# ---- documentation view (bench/docview) ----
+run docview "bench_docview docview_view" xvfb-run -a -s "-screen 0 1600x1000x24" \
+    "$bin/bench_docview" --runs=3 --sizes=1,5,20
+# ---- end of documentation view ----
+
 echo >&2
 python3 "$root/bench/report.py" "$out"

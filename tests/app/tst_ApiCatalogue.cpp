@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTest>
 
 #include "ApiHarness.h"
@@ -87,17 +88,28 @@ private slots:
         QCOMPARE(h.messages().messages.at(0).icon, MessageSink::Icon::Warning);
     }
 
-    void shortLineSaysSoAndChangesNothing_data() {
+    // A line the handler refuses: too short, or a documentation address that
+    // would leave the site (the user part moves the fetch to another server).
+    void refusedLineSaysSoAndChangesNothing_data() {
         QTest::addColumn<int>("line");
-        QTest::newRow("four fields") << 1;
-        QTest::newRow("empty line") << 2;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("four fields") << 1 << QStringLiteral("少于五个字段");
+        QTest::newRow("empty line") << 2 << QStringLiteral("少于五个字段");
+        QTest::newRow("another host") << 3 << QStringLiteral("不在文档站点");
     }
-    void shortLineSaysSoAndChangesNothing() {
+    void refusedLineSaysSoAndChangesNothing() {
         QFETCH(int, line);
+        QFETCH(QString, reason);
+        QTcpServer otherHost;
+        QVERIFY(otherHost.listen(QHostAddress::LocalHost, 0));
         ApiHarness h;
         QVERIFY(h.ready());
-        QVERIFY(h.writeCatalogue("好|t/show|id=&x|GET|/wiki/t/show\nfour|t/x|p|get\n\n"));
-        QCOMPARE(h.load().size(), 3);
+        QVERIFY(
+            h.writeCatalogue(QStringLiteral("好|t/show|id=&x|GET|/wiki/t/show\nfour|t/x|p|get\n\n"
+                                            "他|t/y|q|get|@127.0.0.1:%1/wiki/t/show\n")
+                                 .arg(otherHost.serverPort())
+                                 .toUtf8()));
+        QCOMPARE(h.load().size(), 4);
         ApiTab* tab = h.tab;
         h.clickLine(0);
         QCOMPARE(tab->sApiPath, QStringLiteral("t/show"));
@@ -109,7 +121,7 @@ private slots:
         h.clickLine(line);
         QCOMPARE(h.messages().messages.size(), 1);
         const QString text = h.tab->List_API->item(line)->text();
-        QVERIFY2(h.messages().messages.at(0).text.contains(QStringLiteral("少于五个字段")),
+        QVERIFY2(h.messages().messages.at(0).text.contains(reason),
                  qPrintable(h.messages().messages.at(0).text));
         QVERIFY(h.messages().messages.at(0).text.endsWith(text));
         QCOMPARE(tab->sApiPath, QStringLiteral("t/show"));
@@ -121,6 +133,7 @@ private slots:
         QCOMPARE(tab->label_ParamName.size(), 2);
         QCOMPARE(tab->Text_ParamValue.at(1)->text(), QStringLiteral("kept"));
         QCOMPARE(h.documentationFetches(), fetches);
+        QVERIFY(!otherHost.waitForNewConnection(200));  // nothing went to the other server
     }
 
     // One selection runs the handler once, whether by mouse or by keyboard; a

@@ -250,6 +250,48 @@ private slots:
         QVERIFY(!body.contains(QLatin1String("<table")));
     }
 
+    // A table whose cell refreshes the view to a page that never answers: the
+    // view stays on the table, requests nothing, and the next selection shows
+    // its own table.
+    void aTableThatRefreshesElsewhereHoldsNothingBack() {
+        LoopbackServer server;
+        const auto page = [](const std::string& cell) {
+            return answers::canned(200, "text/html; charset=utf-8",
+                                   "<html><body><h2><span>请求参数</span></h2><table><tr><td>" +
+                                       cell + "</td></tr></table></body></html>");
+        };
+        server.setReply("/stall", answers::stall());
+        server.setReply(
+            "/doc/a",
+            page("a<meta http-equiv='refresh' content='0;url=" + server.url("/stall") + "'>"));
+        server.setReply("/doc/b", page("b"));
+        const int port = server.port();
+        const auto stalled = [&] {
+            int n = 0;
+            for (const LoopbackServer::Request& r : server.requests()) n += r.path() == "/stall";
+            return n;
+        };
+
+        {
+            ApiHarness h;
+            QVERIFY(h.ready());
+            h.tab->setDocSiteRoot(QStringLiteral("http://127.0.0.1:%1").arg(port));
+            QVERIFY(h.writeCatalogue("甲|t/a|x|get|/doc/a\n乙|t/b|y|get|/doc/b\n"));
+            QCOMPARE(h.load().size(), 2);
+            h.clickLine(0);
+            QTRY_VERIFY_WITH_TIMEOUT(h.web3Body().contains(QLatin1String("<td>a<meta")), 15000);
+            QTest::qWait(1000);  // a refresh of 0 s has long gone out by now
+            QCOMPARE(stalled(), 0);
+            QVERIFY(h.web3Body().contains(QLatin1String("<td>a<meta")));
+            h.clickLine(1);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                h.web3Body(),
+                kStyle + QStringLiteral("<table><tbody><tr><td>b</td></tr></tbody></table>"),
+                15000);
+            QVERIFY(h.messages().messages.isEmpty());
+        }
+    }
+
     void helpOpensThePageOfTheLastSelection() {
         ApiHarness h;
         QVERIFY(h.ready());

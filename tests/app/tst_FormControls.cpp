@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QWebEnginePage>
@@ -228,6 +229,13 @@ private slots:
                            .toInt() == 4;
             },
             10000));
+        // The style that keeps them whole is the view's, whatever document it shows
+        // (it joins once the document is ready).
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(view, QStringLiteral("getComputedStyle(document.querySelectorAll('th')[1])"
+                                          ".whiteSpace"))
+                .toString(),
+            QStringLiteral("nowrap"), 10000);
         // One line box for the heading's text: it was not broken in two.
         const QVariant lines = evaluate(
             view, QStringLiteral("(function () { var r = document.createRange();"
@@ -238,6 +246,10 @@ private slots:
         QVERIFY(evaluate(view, QStringLiteral("document.body.innerHTML"))
                     .toString()
                     .contains(QStringLiteral("<th>必填</th>")));
+        // Back to the view as it starts, for the tests after this one.
+        QSignalSpy complete(view, &BrowserControl::documentComplete);
+        view->navigate(QStringLiteral("about:blank"));
+        QVERIFY(complete.wait(15000));
     }
 
     // Each input is heard by the label beside it (or what it holds), never by
@@ -310,6 +322,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(web3->currentAddress(), QStringLiteral("about:blank"), 15000);
         QCOMPARE(web2->currentAddress(), QString());  // not navigated until the login
         QVERIFY(!web3->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+        QVERIFY(!web->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+        QVERIFY(web2->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
         QWebEngineProfile* profile = web->page()->profile();
         QVERIFY(profile->isOffTheRecord());
         QCOMPARE(web2->page()->profile(), profile);

@@ -136,8 +136,11 @@ private slots:
         QCOMPARE(tab->Text_PicLocation->text(), picture);
         QCOMPARE(tab->Text_PicType->text(), QStringLiteral("PNG"));
         QCOMPARE(storedValue(h.settingsPath(), "customPicPATH"), picture);
-        QTRY_COMPARE_WITH_TIMEOUT(tab->Web->url(), QUrl::fromLocalFile(picture), 15000);
+        // Shown as a picture in a page of the program's own, not opened as a file.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(tab->Web, QStringLiteral("document.images.length")).toInt(), 1, 15000);
         QVERIFY(waitUntilLoaded(tab->Web));
+        QVERIFY(tab->Web->url().scheme() != QLatin1String("file"));
         QCOMPARE(evaluate(tab->Web, QStringLiteral("document.images.length")).toInt(), 1);
         QCOMPARE(evaluate(tab->Web, QStringLiteral("document.images[0].naturalWidth")).toInt(), 37);
         QCOMPARE(evaluate(tab->Web, QStringLiteral("document.images[0].naturalHeight")).toInt(),

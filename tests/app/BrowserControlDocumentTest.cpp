@@ -1,0 +1,48 @@
+#include "app/BrowserControlDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// Reads the whole document in pieces of the sizes given, as the engine does
+// with the room its pipe has at the time.
+QByteArray readInPieces(BrowserControlDocument& document, const std::vector<int>& sizes) {
+    QByteArray all;
+    for (std::size_t i = 0; !document.atEnd(); ++i) {
+        QByteArray piece(sizes[i % sizes.size()], Qt::Uninitialized);
+        const qint64 n = document.read(piece.data(), piece.size());
+        EXPECT_GE(n, 0);
+        if (n <= 0) break;  // a read that gives nothing before the end stalls the view
+        all += piece.left(n);
+    }
+    return all;
+}
+
+TEST(BrowserControlDocument, EncodesAsOneWholeTextWhateverTheReads) {
+    QString text = QStringLiteral("<td>参数 a&b</td>\U0001F600x");
+    text += QChar(0xD800);  // a lone high surrogate
+    text += QStringLiteral("中\U00010348");
+    text += QChar(0xDC00);  // a lone low surrogate at the end
+    const QString texts[] = {QString(), QStringLiteral("plain"), text, text.repeated(500)};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> small(1, 9);
+    for (const QString& t : texts) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<int> sizes;
+            for (int i = 0; i < 13; ++i) sizes.push_back(round == 0 ? 65536 : small(random));
+            BrowserControlDocument document("<head>", t, "<tail>", nullptr);
+            ASSERT_TRUE(document.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+            // The encoder on the whole text at once (lone surrogates become U+FFFD).
+            const QByteArray whole =
+                QStringEncoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless).encode(t);
+            EXPECT_EQ(document.size(), whole.size() + 12);  // sent ahead as the length
+            EXPECT_EQ(readInPieces(document, sizes), "<head>" + whole + "<tail>")
+                << t.size() << " code units, round " << round;
+            EXPECT_TRUE(document.atEnd());
+        }
+    }
+}
+
+}  // namespace
