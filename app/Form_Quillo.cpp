@@ -86,12 +86,6 @@ void Form_Quillo::closeEvent(QCloseEvent* event) {
 }
 
 void Form_Quillo::createControls() {
-    // Frame captions sit on the frame's line, so that the designed offsets of
-    // the controls inside (from 240 twips down) clear the caption.
-    setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
-        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        " left: 8px; padding: 0px 2px; }"));
     Form_Area = new QScrollArea(this);
     Form_Area->setObjectName(QStringLiteral("Form_Area"));
     Form_Area->setFrameShape(QFrame::NoFrame);
@@ -99,6 +93,14 @@ void Form_Quillo::createControls() {
     Form_Area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Form_Page = new QWidget;
     Form_Page->setObjectName(QStringLiteral("Form_Page"));
+    // Frame captions sit on the frame's line, so that the designed offsets of
+    // the controls inside (from 240 twips down) clear the caption. On the page
+    // only, where the frames are: on the window it would put the dock, the
+    // menus and the status bar under the slower style-sheet style as well.
+    Form_Page->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 8px; padding: 0px 2px; }"));
     Controls::place(Form_Page, {0, 0, 16200, 10710});
     Form_Area->setWidget(Form_Page);
     setCentralWidget(Form_Area);

@@ -1,5 +1,6 @@
-// The program's start-up as main.cpp runs it, plus a line on standard output
-// once its views are ready: Web and Web3 have loaded about:blank, Web2 exists.
+// The program's start-up as main.cpp runs it, Qt's Chinese catalogues included,
+// plus a line on standard output once its views are ready: Web and Web3 have
+// loaded about:blank, Web2 exists.
 #include <unistd.h>
 
 #include <QApplication>
@@ -10,11 +11,13 @@
 #include "app/BrowserControl.h"
 #include "app/Form_Quillo.h"
 #include "app/PublishTab.h"
+#include "app/QtTranslations.h"
 
 int main(int argc, char* argv[]) {
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    QtTranslations::installChinese(app);
     Form_Quillo form;
     if (!form.authTab->Web2) return 1;
     ReadyLatch latch;
