@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QTimer>
 #include <QUuid>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -41,6 +42,15 @@ QByteArray rowsRule(const char* display) {
            QByteArrayLiteral("\">@layer quillo-rows{tr:nth-child(n+501){display:") + display +
            QByteArrayLiteral("}}</style>");
 }
+
+// A view that has the rest of a long document at hand keeps parsing it and
+// paints nothing for a while (here 0.15-0.2 s); one that runs out of bytes
+// paints what it has. So a long fragment's first screenful (a hundred rows of
+// a usual table) goes out alone, and the rest a moment later: time enough for
+// the view to take the document and paint that much (here 50-80 ms after
+// the request), and little against what the whole table takes to lay out.
+constexpr qint64 kFirstScreenBytes = 16 * 1024;
+constexpr int kHoldMs = 100;
 
 // The picture document may load its one picture, from this scheme, and nothing else.
 const QByteArray kPictureHead = QByteArrayLiteral(
@@ -92,6 +102,7 @@ QUrl BrowserControlContent::publishFragment(const QObject* owner, const QString&
         entry.head.insert(entry.head.size() - qsizetype(sizeof("</head><body>") - 1),
                           rowsRule("none"));
         entry.tail = rowsRule("revert-layer");
+        entry.holdsFirstScreen = true;
     }
     return add(std::move(entry));
 }
@@ -117,6 +128,10 @@ void BrowserControlContent::requestStarted(QWebEngineUrlRequestJob* job) {
         // Shares the texts, copies nothing up front: the view starts on the
         // first bytes while the rest is still to be encoded.
         auto* document = new BrowserControlDocument(it->head, it->fragment, it->tail, job);
+        if (it->holdsFirstScreen) {
+            document->holdAfter(it->head.size() + kFirstScreenBytes);
+            QTimer::singleShot(kHoldMs, document, &BrowserControlDocument::release);
+        }
         document->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         job->reply(QByteArrayLiteral("text/html"), document);
         return;

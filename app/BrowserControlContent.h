@@ -31,7 +31,9 @@ public:
     // UTF-8, no script, forms and frames refused by its policy; pictures and
     // style sheets from anywhere. A long fragment (64 KiB and more) is followed
     // in the body by one style element of ours that only reverts a rule of
-    // ours. Replaces whatever the owner published before.
+    // ours, and goes out as its first screenful, then the rest a moment
+    // later, so that the view paints early. Replaces whatever the owner
+    // published before.
     QUrl publishFragment(const QObject* owner, const QString& fragment);
     // A new address of a document that shows the file as a picture, and only
     // that: the file is read when the view asks for it, and nothing else.
@@ -58,6 +60,7 @@ private:
         QString fragment;
         QByteArray tail;
         QString pictureFile;
+        bool holdsFirstScreen = false;
     };
 
     QUrl add(Entry entry);

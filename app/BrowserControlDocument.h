@@ -4,11 +4,16 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringEncoder>
+#include <atomic>
 
 // A document served to a view: head, then text as UTF-8, then tail, encoded as
 // it is read, so that the view starts on the first bytes at once. The engine reads
 // it on a thread of its own; the texts are copies that share their data, and
 // nothing else touches them.
+//
+// It can hold back all but its first bytes until released: a view that has
+// the rest of a long document at hand keeps parsing and paints nothing for
+// a while; one that runs out of bytes paints what it has.
 class BrowserControlDocument : public QIODevice {
 public:
     BrowserControlDocument(QByteArray head, QString text, QByteArray tail, QObject* parent)
@@ -22,8 +27,15 @@ public:
     qint64 size() const override;
     bool atEnd() const override { return m_part == Part::Done; }
 
+    // Before the first read: reads stop after this many bytes (they give 0,
+    // and atEnd() stays false) until release().
+    void holdAfter(qint64 bytes) { m_holdAt = bytes; }
+    // From any thread, any number of times: the rest may be read now.
+    void release();
+
 protected:
     qint64 readData(char* data, qint64 max) override;
+    qint64 readPieces(char* data, qint64 max);
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
@@ -46,4 +58,7 @@ private:
     Part m_part = Part::Head;
     qsizetype m_at = 0;
     mutable qint64 m_size = -1;
+    qint64 m_holdAt = -1;
+    qint64 m_read = 0;
+    std::atomic<bool> m_released{false};
 };

@@ -52,13 +52,18 @@ QStringView tableIn(const QString& page) {
 
 QString extractTable(const QString& page) { return tableIn(page).toString(); }
 
-QString viewHtml(const QString& page) {
+QString viewHtml(QString page) {
     const QStringView table = tableIn(page);
-    QString html;
-    html.reserve(StylePrefix.size() + table.size());
-    html += StylePrefix;
-    html += table;
-    return html;
+    if (table.isEmpty()) return StylePrefix.toString();
+    const qsizetype start = table.data() - page.constData();
+    const qsizetype end = start + table.size();
+    // Cut out in place: dropping the front only moves the text's start, and
+    // the prefix goes into the room that leaves, so a page of many megabytes
+    // costs no copy (a page shared with the caller is copied once).
+    page.truncate(end);
+    page.remove(0, start);
+    page.prepend(StylePrefix);
+    return page;
 }
 
 }  // namespace DocumentationCutout

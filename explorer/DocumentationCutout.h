@@ -17,7 +17,9 @@ inline constexpr QStringView StylePrefix = u"<style>td,p{font-size:12px;}</style
 // many headings and no "</table>" costs the square of its size.)
 QString extractTable(const QString& page);
 
-// What the documentation view shows for a page: StylePrefix followed by the table.
-QString viewHtml(const QString& page);
+// What the documentation view shows for a page: StylePrefix followed by the
+// table. Pass the page over (std::move, or a temporary): the table is then cut
+// out of it without a copy.
+QString viewHtml(QString page);
 
 }  // namespace DocumentationCutout

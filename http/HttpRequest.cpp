@@ -25,7 +25,9 @@ struct HeaderList {
 // The body as it arrives, up to AnswerLimit::Bytes; a short count past it makes curl stop.
 struct BoundedBody {
     QByteArray* body;
+    CURL* easy;
     bool exceeded = false;
+    bool sized = false;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
@@ -34,6 +36,16 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
     if (sink->body->size() + n > AnswerLimit::Bytes) {
         sink->exceeded = true;
         return 0;
+    }
+    if (!sink->sized) {
+        // A declared length (within the limit, which curl has checked) is
+        // room taken once, rather than the body growing and moving as it comes.
+        sink->sized = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                CURLE_OK &&
+            length > 0)
+            sink->body->reserve(static_cast<qsizetype>(length));
     }
     sink->body->append(data, static_cast<qsizetype>(n));
     return size * count;
@@ -214,7 +226,7 @@ void HttpRequest::Impl::perform(const QByteArray* payload, BodyReader* reader) {
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);  // Chromium's limit
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
-    BoundedBody sink{&body};
+    BoundedBody sink{&body, h};
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     // A declared length past the limit is refused before any of the body is read.
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(AnswerLimit::Bytes));

@@ -98,11 +98,12 @@ int main(int argc, char* argv[]) {
                 clock.start();
                 poll.start();
                 if (ours) {
-                    // The steps of the selection handler; each step's end is told too.
+                    // The steps of the selection handler (the page goes over to the
+                    // cut-out, as the handler's temporary does); each step's end is told too.
                     clsQuillo quillo;
-                    const QString page = quillo.httpGet(url, nullptr, false);
+                    QString page = quillo.httpGet(url, nullptr, false);
                     say("fetched", clock);
-                    const QString html = DocumentationCutout::viewHtml(page);
+                    const QString html = DocumentationCutout::viewHtml(std::move(page));
                     say("cut", clock);
                     web3->replaceBodyHtml(html);
                     say("handed", clock);

@@ -45,4 +45,38 @@ TEST(BrowserControlDocument, EncodesAsOneWholeTextWhateverTheReads) {
     }
 }
 
+// Held after a given count of bytes (anywhere, inside a character too): reads
+// give exactly that much, then nothing without ending, until released; then
+// the rest, once, with one readyRead.
+TEST(BrowserControlDocument, HoldsItsRestUntilReleased) {
+    const QString text = QStringLiteral("<td>参数\U0001F600说明</td>").repeated(300);
+    const QByteArray whole = "<head>" + text.toUtf8() + "<tail>";
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> small(1, 9);
+    for (const qint64 holdAt : {qint64(0), qint64(1), qint64(7), qint64(8), qint64(4000),
+                                qint64(whole.size()), qint64(whole.size() + 5)}) {
+        BrowserControlDocument document("<head>", text, "<tail>", nullptr);
+        document.holdAfter(holdAt);
+        int readyReads = 0;
+        QObject::connect(&document, &QIODevice::readyRead, [&] { ++readyReads; });
+        ASSERT_TRUE(document.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        QByteArray got;
+        for (int stalls = 0; stalls < 3 && !document.atEnd();) {
+            char piece[9];
+            const qint64 n = document.read(piece, small(random));
+            ASSERT_GE(n, 0);
+            if (n == 0) ++stalls;
+            got.append(piece, n);
+        }
+        EXPECT_EQ(got, whole.left(holdAt)) << "held at " << holdAt;
+        EXPECT_EQ(document.atEnd(), holdAt >= whole.size());
+        document.release();
+        document.release();
+        EXPECT_EQ(readyReads, 1);
+        got += readInPieces(document, {small(random), 65536, small(random)});
+        EXPECT_EQ(got, whole) << "held at " << holdAt;
+        EXPECT_TRUE(document.atEnd());
+    }
+}
+
 }  // namespace

@@ -38,8 +38,10 @@ TEST(DocumentationCutout, CutsTheFirstTableAfterTheHeading) {
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DocumentationCutout::extractTable(c.page), c.table);
-        EXPECT_EQ(DocumentationCutout::viewHtml(c.page),
+        const QString page = c.page;
+        EXPECT_EQ(DocumentationCutout::viewHtml(page),
                   QStringLiteral("<style>td,p{font-size:12px;}</style>") + c.table);
+        EXPECT_EQ(page, c.page);  // cut in place only in a page of its own
     }
 }
 
