@@ -35,11 +35,13 @@ public:
 
 protected:
     qint64 readData(char* data, qint64 max) override;
-    qint64 readPieces(char* data, qint64 max);
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     enum class Part { Head, Text, Tail, Done };
+
+    // Up to max bytes of what is left, held or not.
+    qint64 readPieces(char* data, qint64 max);
 
     // As much of the text as surely fits (three bytes a code unit at most),
     // never half a surrogate pair; less room than one character takes goes
