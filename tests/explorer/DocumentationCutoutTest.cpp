@@ -86,6 +86,11 @@ TEST(DocumentationCutout, SameAnswerAsThePublishedPatternOnMixedPages) {
         for (int n = length(random); n > 0; --n) page += pieces[pick(random)];
         const QString want = publishedAnswer(page);
         ASSERT_EQ(DocumentationCutout::extractTable(page), want) << page.toStdString();
+        // Cut in place out of a page of its own, whatever room lies before the table.
+        QString own(page.constData(), page.size());
+        ASSERT_EQ(DocumentationCutout::viewHtml(std::move(own)),
+                  DocumentationCutout::StylePrefix.toString() + want)
+            << page.toStdString();
         matched += want.isEmpty() ? 0 : 1;
     }
     EXPECT_GT(matched, 600);  // the mix makes both outcomes common
