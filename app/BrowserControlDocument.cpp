@@ -4,19 +4,24 @@
 
 qint64 BrowserControlDocument::size() const {
     if (m_size >= 0) return m_size;
-    // What the encoder writes: one byte below U+0080, two below U+0800, three
-    // above (a lone surrogate too, as U+FFFD), and a pair four. Counted without
-    // branches, so the compiler can do many units at a time: the engine waits
-    // for this before the first byte.
+    // What the encoder writes: a pair is four bytes, a lone surrogate three (U+FFFD).
+    qint64 bytes = m_head.size() + m_tail.size();
     const qsizetype n = m_text.size();
-    const char16_t* text = reinterpret_cast<const char16_t*>(m_text.constData());
-    qint64 bytes = m_head.size() + m_tail.size() + n;
-    for (qsizetype i = 0; i < n; ++i) bytes += (text[i] >= 0x80) + (text[i] >= 0x800);
-    // A high surrogate followed by a low one: 3 + 3 counted, 4 written.
-    qint64 pairs = 0;
-    for (qsizetype i = 0; i + 1 < n; ++i)
-        pairs += ((text[i] & 0xFC00) == 0xD800) & ((text[i + 1] & 0xFC00) == 0xDC00);
-    m_size = bytes - 2 * pairs;
+    const QChar* text = m_text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    m_size = bytes;
     return m_size;
 }
 
