@@ -47,7 +47,7 @@ QByteArray rowsRule(const char* display) {
 // paints nothing for a while (here 0.15-0.2 s); one that runs out of bytes
 // paints what it has. So a long fragment's first screenful (a hundred rows of
 // a usual table) goes out alone, and the rest a moment later: time enough for
-// the view to take the document and paint that much (here 50-80 ms after
+// the view to take the document and paint that much (here 60-90 ms after
 // the request), and little against what the whole table takes to lay out.
 constexpr qint64 kFirstScreenBytes = 16 * 1024;
 constexpr int kHoldMs = 100;
