@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "text/PercentBytes.h"
+
 namespace BodyDescription {
 
 QByteArray boundaryOf(const QString& contentType) {
@@ -186,26 +188,8 @@ QList<LoggedPart> multipartParts(const QList<BodyPiece>& pieces, const QByteArra
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 QString percentDecoded(QByteArrayView text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-            hexValue(text[i + 2]) >= 0) {
-            out.append(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.append(text[i]);
-        }
-    }
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(PercentDecodedBytes(text, false));
 }
 
 }  // namespace

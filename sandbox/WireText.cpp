@@ -1,15 +1,10 @@
 #include "sandbox/WireText.h"
 
+#include "text/PercentBytes.h"
+
 namespace WireText {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -46,21 +41,9 @@ long nextUnit(std::string_view bytes, size_t& i) {
 }  // namespace
 
 std::string percentDecode(std::string_view raw, bool plusIsSpace) {
-    std::string out;
-    out.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '%' && i + 2 < raw.size() && hexValue(raw[i + 1]) >= 0 &&
-            hexValue(raw[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2])));
-            i += 2;
-        } else if (c == '+' && plusIsSpace) {
-            out.push_back(' ');
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
+    const QByteArray bytes =
+        PercentDecodedBytes(QByteArrayView(raw.data(), qsizetype(raw.size())), plusIsSpace);
+    return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
 std::optional<QString> decodeUtf8(std::string_view bytes) {
