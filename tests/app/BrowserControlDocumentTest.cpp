@@ -54,8 +54,8 @@ TEST(BrowserControlDocument, HoldsItsRestUntilReleased) {
     std::mt19937 random(11);
     std::uniform_int_distribution<int> small(1, 9);
     // 11 and 18: inside the first Chinese character, and inside the four-byte one.
-    for (const qint64 holdAt : {qint64(0), qint64(1), qint64(7), qint64(11), qint64(18), qint64(4000),
-                                qint64(whole.size()), qint64(whole.size() + 5)}) {
+    for (const qint64 holdAt : {qint64(0), qint64(1), qint64(7), qint64(11), qint64(18),
+                                qint64(4000), qint64(whole.size()), qint64(whole.size() + 5)}) {
         BrowserControlDocument document("<head>", text, "<tail>", nullptr);
         document.holdAfter(holdAt);
         int readyReads = 0;
