@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchFlags.h"
 #include "BigTextProbe.h"
 #include "app/ApiTab.h"
 #include "app/Form_Quillo.h"
@@ -39,14 +40,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string flag(int argc, char** argv, const char* name, const std::string& fallback) {
-    const std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
-            return argv[i] + prefix.size();
-    return fallback;
-}
 
 void settle(int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -66,10 +59,10 @@ W* bareOver(QWidget* real) {
 
 // One figure, in this process: prints "MEASURE <show s> <stall s>".
 int measureOne(int argc, char** argv) {
-    const bool bare = flag(argc, argv, "one", "") == "bare";
-    const std::string box = flag(argc, argv, "box", "Text_R");
-    const bool oneLine = flag(argc, argv, "shape", "line") == "line";
-    const qint64 bytes = std::stoll(flag(argc, argv, "mb", "1")) * 1'000'000;
+    const bool bare = BenchFlag(argc, argv, "one", "") == "bare";
+    const std::string box = BenchFlag(argc, argv, "box", "Text_R");
+    const bool oneLine = BenchFlag(argc, argv, "shape", "line") == "line";
+    const qint64 bytes = std::stoll(BenchFlag(argc, argv, "mb", "1")) * 1'000'000;
 
     QTemporaryDir folder;
     Form_Quillo::Options options;
@@ -189,16 +182,16 @@ Outcome launch(const char* self, const std::vector<std::string>& args, int timeo
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (!flag(argc, argv, "one", "").empty()) {
+    if (!BenchFlag(argc, argv, "one", "").empty()) {
         if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         QApplication app(argc, argv);
         return measureOne(argc, argv);
     }
-    const int timeout = std::stoi(flag(argc, argv, "timeout", "20"));
+    const int timeout = std::stoi(BenchFlag(argc, argv, "timeout", "20"));
     std::vector<std::string> sizes;
     {
-        const std::string list = flag(argc, argv, "sizes", "1,10,100");
+        const std::string list = BenchFlag(argc, argv, "sizes", "1,10,100");
         size_t from = 0;
         while (from <= list.size()) {
             const size_t comma = std::min(list.find(',', from), list.size());

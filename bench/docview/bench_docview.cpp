@@ -27,20 +27,13 @@
 #include <thread>
 #include <vector>
 
+#include "BenchFlags.h"
 #include "ProcessTree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string flagValue(int argc, char** argv, const char* name, const std::string& fallback) {
-    const std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
-            return argv[i] + prefix.size();
-    return fallback;
-}
 
 // A documentation page as the site serves them, its parameter table of about
 // tableBytes bytes of UTF-8, with a table before and after it.
@@ -164,10 +157,10 @@ struct Series {
 
 int main(int argc, char** argv) {
     const fs::path here = fs::path(argv[0]).parent_path();
-    const int runs = std::stoi(flagValue(argc, argv, "runs", "3"));
-    const std::string view = flagValue(argc, argv, "view", (here / "docview_view").string());
+    const int runs = std::stoi(BenchFlag(argc, argv, "runs", "3"));
+    const std::string view = BenchFlag(argc, argv, "view", (here / "docview_view").string());
     std::vector<int> sizes;
-    std::stringstream list(flagValue(argc, argv, "sizes", "1,5,20"));
+    std::stringstream list(BenchFlag(argc, argv, "sizes", "1,5,20"));
     for (std::string item; std::getline(list, item, ',');) sizes.push_back(std::stoi(item));
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "bench_docview needs a display: run it under xvfb-run -a\n");

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BenchFlags.h"
 #include "app/BrowserControl.h"
 #include "client/clsQuillo.h"
 #include "explorer/DocumentationCutout.h"
@@ -27,11 +28,7 @@
 namespace {
 
 QString flag(int argc, char** argv, const char* name) {
-    const QByteArray prefix = QByteArray("--") + name + "=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix.constData(), prefix.size()) == 0)
-            return QString::fromUtf8(argv[i] + prefix.size());
-    return QString();
+    return QString::fromStdString(BenchFlag(argc, argv, name));
 }
 
 // Glyphs drawn: enough dark pixels for a few characters of a row.

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BenchFlags.h"
 #include "app/ApiTab.h"
 #include "app/Form_Quillo.h"
 #include "app/MessageSink.h"
@@ -25,11 +26,7 @@
 namespace {
 
 QString flag(int argc, char** argv, const char* name) {
-    const QByteArray prefix = QByteArray("--") + name + "=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix.constData(), prefix.size()) == 0)
-            return QString::fromUtf8(argv[i] + prefix.size());
-    return QString();
+    return QString::fromStdString(BenchFlag(argc, argv, name));
 }
 
 // Says on standard error what a message box would have said.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <thread>
 
+#include "BenchFlags.h"
 #include "app/ApiTab.h"
 #include "app/Form_Quillo.h"
 #include "app/MessageSink.h"
@@ -77,11 +78,8 @@ double median(std::vector<double> v) {
 }
 
 int option(int argc, char** argv, const char* name, int fallback) {
-    const std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
-            return std::atoi(argv[i] + prefix.size());
-    return fallback;
+    const std::string value = BenchFlag(argc, argv, name);
+    return value.empty() ? fallback : std::atoi(value.c_str());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFlags.h"
 #include "UploadSink.h"
 
 namespace {
@@ -72,19 +73,11 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-std::string option(int argc, char** argv, const char* name, const char* fallback) {
-    const std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
-            return argv[i] + prefix.size();
-    return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int sizeMiB = std::atoi(option(argc, argv, "size-mb", "256").c_str());
-    const int reps = std::max(1, std::atoi(option(argc, argv, "reps", "5").c_str()));
+    const int sizeMiB = std::atoi(BenchFlag(argc, argv, "size-mb", "256").c_str());
+    const int reps = std::max(1, std::atoi(BenchFlag(argc, argv, "reps", "5").c_str()));
     const fs::path self = fs::canonical("/proc/self/exe");
     const std::string child = (self.parent_path() / "reqlog_postpic").string();
     const fs::path file =

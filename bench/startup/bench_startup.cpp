@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchFlags.h"
 #include "ProcessTree.h"
 
 namespace {
@@ -39,14 +40,6 @@ struct Sample {
     double privateMiB = 0;
     int processes = 0;
 };
-
-std::string flagValue(int argc, char** argv, const char* name, const std::string& fallback) {
-    const std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
-            return argv[i] + prefix.size();
-    return fallback;
-}
 
 bool groupAlive(pid_t group) { return ::kill(-group, 0) == 0; }
 
@@ -172,11 +165,11 @@ struct Series {
 
 int main(int argc, char** argv) {
     const fs::path here = fs::path(argv[0]).parent_path();
-    const int runs = std::stoi(flagValue(argc, argv, "runs", "7"));
-    const int settleMs = std::stoi(flagValue(argc, argv, "settle-ms", "1000"));
-    const std::string quillo = flagValue(argc, argv, "quillo", (here / "startup_quillo").string());
+    const int runs = std::stoi(BenchFlag(argc, argv, "runs", "7"));
+    const int settleMs = std::stoi(BenchFlag(argc, argv, "settle-ms", "1000"));
+    const std::string quillo = BenchFlag(argc, argv, "quillo", (here / "startup_quillo").string());
     const std::string reference =
-        flagValue(argc, argv, "reference", (here / "startup_reference").string());
+        BenchFlag(argc, argv, "reference", (here / "startup_reference").string());
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "bench_startup needs a display: run it under xvfb-run -a\n");
         return 2;
