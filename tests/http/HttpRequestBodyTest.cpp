@@ -97,7 +97,10 @@ TEST_F(RequestBodyTest, ARedirectThatKeepsThePostSendsTheWholeBodyAgain) {
     request.send(RequestBody{{bytesPiece("<"), filePiece(path, bytes.size()), bytesPiece(">")}});
     const auto all = m_server.requests();
     ASSERT_EQ(all.size(), 2u);
-    const std::string expected = "<" + bytes.toStdString() + ">";
+    // Not "<" + ...: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+    std::string expected(1, '<');
+    expected += bytes.toStdString();
+    expected += '>';
     EXPECT_TRUE(all[0].body == expected);
     EXPECT_EQ(all[1].target, "/end");
     EXPECT_TRUE(all[1].body == expected);

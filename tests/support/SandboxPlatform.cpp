@@ -42,8 +42,17 @@ bool SandboxPlatform::start(const QString& appSecret) {
     for (int attempt = 0; attempt < 5 && !server; ++attempt) {
         const int port = unusedLoopbackPort();
         if (port <= 0) continue;
+// GCC 12 at -O3 sees a "3" + std::string&& as a memcpy that may overlap
+// (-Wrestrict, a known false positive of its string inlining); nothing overlaps.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
         config.appKey =
             "3" + std::to_string(QRandomGenerator::global()->bounded(100000000, 999999999));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         config.appSecret = (appSecret.isEmpty() ? randomHex(16) : appSecret).toStdString();
         config.redirectUri = "http://127.0.0.1:" + std::to_string(port) + "/oauth2/default.html";
         config.account = "tester@quillo.local";
