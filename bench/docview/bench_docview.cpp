@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "BenchFlags.h"
+#include "BenchMedian.h"
 #include "ProcessTree.h"
 
 namespace {
@@ -137,13 +138,6 @@ Sample launch(const std::string& program, const std::string& mode, const std::st
     return sample;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    if (v.empty()) return 0;
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 struct Series {
     std::vector<double> first, done, pss;
     void add(const Sample& s) {
@@ -202,12 +196,12 @@ int main(int argc, char** argv) {
                     std::fflush(stdout);
                 }
             }
-            std::printf("RESULT docview_first_s_%dMB %.6f %.6f\n", mb, median(ours.first),
-                        median(bare.first));
-            std::printf("RESULT docview_done_s_%dMB %.6f %.6f\n", mb, median(ours.done),
-                        median(bare.done));
-            std::printf("RESULT docview_peak_pss_mib_%dMB %.3f %.3f\n", mb, median(ours.pss),
-                        median(bare.pss));
+            std::printf("RESULT docview_first_s_%dMB %.6f %.6f\n", mb, BenchMedian(ours.first),
+                        BenchMedian(bare.first));
+            std::printf("RESULT docview_done_s_%dMB %.6f %.6f\n", mb, BenchMedian(ours.done),
+                        BenchMedian(bare.done));
+            std::printf("RESULT docview_peak_pss_mib_%dMB %.3f %.3f\n", mb, BenchMedian(ours.pss),
+                        BenchMedian(bare.pss));
             std::fflush(stdout);
         }
     } catch (const std::exception& e) {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "BenchFlags.h"
+#include "BenchMedian.h"
 #include "app/ApiTab.h"
 #include "app/Form_Quillo.h"
 #include "app/MessageSink.h"
@@ -70,11 +71,6 @@ std::string answerOf(std::size_t bytes) {
     while (body.size() + line.size() + 3 < bytes) body += line;
     body += "{}]}";
     return body;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 int option(int argc, char** argv, const char* name, int fallback) {
@@ -158,7 +154,8 @@ int main(int argc, char* argv[]) {
             (logged ? on : off).push_back(seconds);
         }
     }
-    std::printf("RESULT reqlog_answer_%dMB_repaint_s %.4f %.4f\n", sizeMb, median(on), median(off));
+    std::printf("RESULT reqlog_answer_%dMB_repaint_s %.4f %.4f\n", sizeMb, BenchMedian(on),
+                BenchMedian(off));
     server.stop();
     serving.join();
     return 0;

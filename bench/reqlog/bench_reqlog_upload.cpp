@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchFlags.h"
+#include "BenchMedian.h"
 #include "UploadSink.h"
 
 namespace {
@@ -68,11 +69,6 @@ void writeFile(const fs::path& path, std::uint64_t bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,9 +103,9 @@ int main(int argc, char** argv) {
     fs::remove(file);
     if (failures || wallOn.empty() || wallOff.empty()) return 1;
     const std::string tag = std::to_string(sizeMiB) + "MiB";
-    std::printf("RESULT reqlog_upload_wall_s_%s %.4f %.4f\n", tag.c_str(), median(wallOn),
-                median(wallOff));
-    std::printf("RESULT reqlog_upload_peak_rss_mib_%s %.2f %.2f\n", tag.c_str(), median(rssOn),
-                median(rssOff));
+    std::printf("RESULT reqlog_upload_wall_s_%s %.4f %.4f\n", tag.c_str(), BenchMedian(wallOn),
+                BenchMedian(wallOff));
+    std::printf("RESULT reqlog_upload_peak_rss_mib_%s %.2f %.2f\n", tag.c_str(), BenchMedian(rssOn),
+                BenchMedian(rssOff));
     return 0;
 }

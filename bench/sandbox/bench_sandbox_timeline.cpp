@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchMedian.h"
 #include "sandbox/ApiCalls.h"
 #include "sandbox/SandboxUser.h"
 
@@ -50,11 +51,6 @@ double readMicroseconds(Store& store) {
     return std::chrono::duration<double, std::micro>(now - start).count() / double(reads);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,14 +66,14 @@ int main(int argc, char** argv) {
         for (const size_t size : sizes) times[size].push_back(readMicroseconds(*stores[size]));
     }
     for (const size_t size : sizes) {
-        std::printf("%5zu stored: %.2f us a read, %.0f reads/s\n", size, median(times[size]),
-                    1e6 / median(times[size]));
+        std::printf("%5zu stored: %.2f us a read, %.0f reads/s\n", size, BenchMedian(times[size]),
+                    1e6 / BenchMedian(times[size]));
     }
     // Against one page's worth stored: with none the page is empty, and an
     // empty answer costs less than a full one at any store size.
-    std::printf("RESULT sandbox_timeline_read_us_1k %.4f %.4f\n", median(times[1000]),
-                median(times[20]));
-    std::printf("RESULT sandbox_timeline_read_us_10k %.4f %.4f\n", median(times[10000]),
-                median(times[20]));
+    std::printf("RESULT sandbox_timeline_read_us_1k %.4f %.4f\n", BenchMedian(times[1000]),
+                BenchMedian(times[20]));
+    std::printf("RESULT sandbox_timeline_read_us_10k %.4f %.4f\n", BenchMedian(times[10000]),
+                BenchMedian(times[20]));
     return 0;
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "BenchFlags.h"
+#include "BenchMedian.h"
 #include "ProcessTree.h"
 
 namespace {
@@ -149,13 +150,6 @@ Sample launch(const std::string& program, const fs::path& log, int settleMs) {
     return sample;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    if (v.empty()) return 0;
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 struct Series {
     std::vector<double> seconds, pss;
     void add(const Sample& s) { seconds.push_back(s.seconds), pss.push_back(s.pssMiB); }
@@ -213,8 +207,8 @@ int main(int argc, char** argv) {
     fs::remove_all(logDir);
 
     std::printf("processes left behind by the launches and ended: %d\n", g_leftovers);
-    const double qt = median(q.seconds), rt = median(r.seconds);
-    const double qp = median(q.pss), rp = median(r.pss);
+    const double qt = BenchMedian(q.seconds), rt = BenchMedian(r.seconds);
+    const double qp = BenchMedian(q.pss), rp = BenchMedian(r.pss);
     std::printf(
         "medians of %d runs: start-up %.3f s vs %.3f s = %.2fx (goal <= 1.30) | PSS %.1f MiB vs "
         "%.1f MiB = %.2fx (goal <= 1.50)\n",

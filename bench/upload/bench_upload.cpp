@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMedian.h"
 #include "UploadSink.h"
 
 namespace {
@@ -83,13 +84,6 @@ void warm(const fs::path& path) {
     std::vector<char> buf(1 << 20);
     while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0) {
     }
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    if (v.empty()) return 0;
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct Client {
@@ -166,8 +160,8 @@ int main(int argc, char** argv) {
     Client postpicStart{"Postpic", postpicArgs(tiny), {}};
     for (int i = 0; i < 3; ++i)
         if (!runOnce(curlStart, sink, 1) || !runOnce(postpicStart, sink, 1)) return 1;
-    const double curlBase = median(curlStart.peaks());
-    const double postpicBase = median(postpicStart.peaks());
+    const double curlBase = BenchMedian(curlStart.peaks());
+    const double postpicBase = BenchMedian(postpicStart.peaks());
     std::printf("start (peak of a 1-byte upload): curl -F %.1f MiB, Postpic %.1f MiB\n", curlBase,
                 postpicBase);
 
@@ -201,9 +195,9 @@ int main(int argc, char** argv) {
             continue;
         }
         const std::string tag = std::to_string(mb) + "MiB";
-        const double cw = median(c.walls()), pw = median(p.walls());
-        const double cAbove = median(c.peaks()) - curlBase;
-        const double pAbove = median(p.peaks()) - postpicBase;
+        const double cw = BenchMedian(c.walls()), pw = BenchMedian(p.walls());
+        const double cAbove = BenchMedian(c.peaks()) - curlBase;
+        const double pAbove = BenchMedian(p.peaks()) - postpicBase;
         std::printf(
             "%s, medians of %d rounds: wall Postpic %.3f s, curl -F %.3f s = %.2fx (goal <= 1.00) "
             "| peak above start Postpic %.1f MiB, curl -F %.1f MiB (goal <= 32 MiB)\n",
