@@ -7,7 +7,8 @@
 // Checked against a model of the file of its own (IniModel.h), not the engine:
 // a read finds what the model finds; a written value reads back in the model;
 // every line but the one changed (or the ones added) stays byte for byte with
-// its own CR, LF or CRLF, and added lines take the file's line end; every other
+// its own CR, LF or CRLF, and added lines take the file's line end (CRLF where
+// a lone CR would join the empty LF line after it); every other
 // key reads as before; writing the same value again changes nothing; a cut
 // keeps whole characters, and its text is the start of the text of the whole.
 #include <QByteArrayView>
@@ -131,7 +132,10 @@ void checkWrite(const QByteArray& text, const Name& n, const QString& value) {
         }
         for (qsizetype i = p; i < p + changedB; ++i) {
             const bool last = i == b.size() - 1;
-            FUZZ_CHECK(b[i].end == eol || (last && b[i].end.isEmpty()),
+            // A lone CR before an empty LF line would join it; the pair keeps that line.
+            const bool pairBeforeLf = eol == "\r" && b[i].end == "\r\n" && !last &&
+                                      b[i + 1].content.isEmpty() && b[i + 1].end == "\n";
+            FUZZ_CHECK(b[i].end == eol || (last && b[i].end.isEmpty()) || pairBeforeLf,
                        "an added line with another line end\n" + what());
         }
     }

@@ -151,6 +151,9 @@ public:
         }
         const NarrowText::Encoding encoding = NarrowText::encodingOf(
             QByteArrayView(text.constData() + line.begin, line.end - line.begin));
+        // Bytes that read only with replacement characters spell no name anyone wrote.
+        if (encoding == NarrowText::Encoding::Utf8WithReplacements && !bytes.isValidUtf8())
+            return false;
         return sameName(withoutLeadingBom(NarrowText::decode(bytes, encoding)), m_name);
     }
 
@@ -257,7 +260,17 @@ QByteArray withValue(const QByteArray& text, const QString& section, const QStri
         // Keep the line up to its "=" as the file spells it; replace what follows.
         const Line& line = loc.key;
         const qsizetype keep = line.equals >= 0 ? line.equals + 1 : line.name.end;
-        out.append(text.constData(), keep);
+        const QByteArrayView lineBytes(text.constData() + line.begin, line.end - line.begin);
+        if (NarrowText::encodingOf(lineBytes) == NarrowText::Encoding::Gb18030) {
+            // The new value is UTF-8, so the line will be read as UTF-8: the name goes over
+            // to UTF-8 too, or it would read as other characters, or not at all.
+            const QByteArrayView name(text.constData() + line.name.begin, line.name.size());
+            out.append(text.constData(), line.name.begin);
+            out.append(NarrowText::decode(name, NarrowText::Encoding::Gb18030).toUtf8());
+            out.append(text.constData() + line.name.end, keep - line.name.end);
+        } else {
+            out.append(text.constData(), keep);
+        }
         if (line.equals < 0) out.append('=');
         out.append(value);
         out.append(text.constData() + line.end, text.size() - line.end);
@@ -269,6 +282,10 @@ QByteArray withValue(const QByteArray& text, const QString& section, const QStri
         out.append(text.constData(), loc.insertAt);
         if (loc.insertAfterEnd) {
             out.append(keyLine).append(eol);
+            // A lone CR before an LF would read as one CRLF and swallow the empty line that
+            // follows; end the added line with the whole pair instead.
+            if (eol == "\r" && loc.insertAt < text.size() && text.at(loc.insertAt) == '\n')
+                out.append('\n');
         } else {
             out.append(eol).append(keyLine);  // the file had no final line break; it still has none
         }

@@ -2,6 +2,7 @@
 
 #include "settings/IniText.h"
 #include "settings/Module_ini.h"
+#include "text/NarrowText.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -201,4 +202,49 @@ TEST(IniTextEdgeTest, LeadingByteOrderMarksAreNoPartOfAName) {
               std::optional<QByteArray>("1"));
     EXPECT_EQ(IniText::withValue(file, QStringLiteral("S"), QStringLiteral("\uFEFFK"), "2"),
               QByteArray("[S]\n\xEF\xBB\xBF\xEF\xBB\xBFK=2\n"));
+}
+
+// A file whose first line ends in a lone CR, with an empty LF line after the
+// place where a key goes: the added line's CR must not take that LF as its
+// own and swallow the empty line.
+TEST(IniTextEdgeTest, AnAddedLineKeepsTheEmptyLineAfterIt) {
+    const QByteArray file = "[A]\r[S]\n\n[T]\rk=1";
+    const QByteArray after = IniText::withValue(file, QStringLiteral("S"), QStringLiteral("K"), "7");
+    EXPECT_EQ(after, QByteArray("[A]\r[S]\nK=7\r\n\n[T]\rk=1"));
+    EXPECT_EQ(IniText::withValue(after, QStringLiteral("S"), QStringLiteral("K"), "7"), after);
+}
+
+// A line's bytes are read as UTF-8, else as GB18030, else as UTF-8 with
+// replacements, so a new value can change how the name before it reads. A
+// write keeps the name's reading, and writing the same again changes nothing.
+TEST(IniTextEdgeTest, AWriteKeepsHowTheKeyReads) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString key;
+        QString value;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        // C3 A4 is 盲 in GB18030 and "ä" in UTF-8; the GB18030 value makes the line GB18030.
+        {"GB18030 name that is UTF-8 too", "[S]\n\xC3\xA4=\xB0\xA1\n", QStringLiteral("\u76F2"),
+         QStringLiteral("v"), "[S]\n\xE7\x9B\xB2=v\n"},
+        {"GB18030 name, UTF-8 value", "[S]\n \xD6\xD0 = \xB0\xA1\n", QStringLiteral("\u4E2D"),
+         QStringLiteral("\u00E4"), "[S]\n \xE4\xB8\xAD =\xC3\xA4\n"},
+        // Bytes that read as U+FFFD are no name anyone wrote: the key is added.
+        {"a name that reads only with replacements", "[S]\n\xC3=\xFF\n", QStringLiteral("\uFFFD"),
+         QStringLiteral("v"), "[S]\n\xC3=\xFF\n\xEF\xBF\xBD=v\n"},
+        {"a UTF-8 name on a line with a bad byte", "[S]\n\xC3\xA4=\xFF\n", QStringLiteral("\u00E4"),
+         QStringLiteral("v"), "[S]\n\xC3\xA4=v\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString section = QStringLiteral("S");
+        const QByteArray after = IniText::withValue(c.file, section, c.key, c.value.toUtf8());
+        EXPECT_EQ(after, c.after);
+        const std::optional<IniText::Value> read = IniText::find(after, section, c.key);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(NarrowText::decode(read->bytes, read->encoding), c.value);
+        EXPECT_EQ(IniText::withValue(after, section, c.key, c.value.toUtf8()), after);
+    }
 }
