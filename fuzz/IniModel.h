@@ -5,8 +5,9 @@
 // ends at CR, LF or CRLF; ";" and "#" start comments; "[name]" opens a
 // section; names match ignoring the case of ASCII letters only, after spaces
 // and leading U+FEFF marks; a value loses the blanks around it and one pair
-// of quotes. Names in a line that is not UTF-8 (GB18030) are not modelled:
-// a lookup that meets one is Unknown.
+// of quotes. Names in a line that is not UTF-8 (GB18030) are not modelled,
+// nor where such a line's section header ends: a lookup that meets one is
+// Unknown.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -52,7 +53,9 @@ inline QByteArray readForm(const QByteArray& written) {
     return v;
 }
 
-enum class Kind { Blank, Comment, Section, Key };
+// Unsure: a header whose "]" may be the second byte of a GB18030 character; whether it
+// closes the header is left to the engine.
+enum class Kind { Blank, Comment, Section, Key, Unsure };
 
 struct Parsed {
     Kind kind = Kind::Blank;
@@ -73,6 +76,12 @@ inline Parsed parse(const Line& line, bool firstLine) {
         return p;
     }
     const qsizetype close = c[0] == '[' ? c.indexOf(']', 1) : -1;
+    bool asciiBeforeClose = true;
+    for (qsizetype i = 1; i < close; ++i) asciiBeforeClose = asciiBeforeClose && c[i] >= 0;
+    if (close > 0 && !p.utf8 && !asciiBeforeClose) {
+        p.kind = Kind::Unsure;
+        return p;
+    }
     if (close > 0) {
         p.kind = Kind::Section;
         p.name = trimBlanks(c.mid(1, close - 1));
@@ -122,6 +131,7 @@ inline Lookup find(const QByteArray& text, const QString& section, const QString
     bool inSection = false;
     for (qsizetype i = 0; i < all.size(); ++i) {
         const Parsed p = parse(all[i], i == 0);
+        if (p.kind == Kind::Unsure) return {Match::Unknown, {}, false};
         if (p.kind == Kind::Section) {
             if (inSection) return {};
             const Match m = sameName(p.name, p.utf8, section);
@@ -149,6 +159,7 @@ inline QList<Name> names(const QByteArray& text, qsizetype most = 64) {
     bool sectionKnown = false;
     for (qsizetype i = 0; i < all.size() && out.size() < most; ++i) {
         const Parsed p = parse(all[i], i == 0);
+        if (p.kind == Kind::Unsure) sectionKnown = false;
         if (p.kind == Kind::Section) {
             section = QString::fromUtf8(p.name);
             sectionKnown = p.utf8;

@@ -1,5 +1,6 @@
 #include "settings/IniText.h"
 
+#include "text/Gb18030.h"
 #include "text/NarrowText.h"
 
 #include <QByteArrayView>
@@ -83,12 +84,10 @@ private:
             return;
         }
         if (first == '[') {
-            const void* close = std::memchr(m_data + content.begin + 1, ']',
-                                            static_cast<size_t>(content.size() - 1));
-            if (close) {
+            const qsizetype close = sectionClose(line, content);
+            if (close >= 0) {
                 line.kind = Kind::Section;
-                line.name =
-                    trimmed(m_data, content.begin + 1, static_cast<const char*>(close) - m_data);
+                line.name = trimmed(m_data, content.begin + 1, close);
                 return;
             }
         }
@@ -104,6 +103,24 @@ private:
             line.name = content;
             line.value = {content.end, content.end};
         }
+    }
+
+    // The "]" that closes a section header. In a GB18030 line "]" can be the second byte of a
+    // character, which closes nothing, so such a line is walked a character at a time.
+    qsizetype sectionClose(const Line& line, Span content) const {
+        const char* from = m_data + content.begin + 1;
+        const void* found = std::memchr(from, ']', static_cast<size_t>(content.size() - 1));
+        if (!found) return -1;
+        const qsizetype close = static_cast<const char*>(found) - m_data;
+        const QByteArrayView lineBytes(m_data + line.begin, line.end - line.begin);
+        if (isAscii(QByteArrayView(from, m_data + close - from)) ||
+            NarrowText::encodingOf(lineBytes) != NarrowText::Encoding::Gb18030)
+            return close;
+        const QByteArrayView rest(m_data + content.begin, content.size());
+        for (qsizetype at = 1; at < rest.size(); at += Gb18030::characterLength(rest, at)) {
+            if (rest[at] == ']') return content.begin + at;
+        }
+        return -1;
     }
 
     const char* m_data;
