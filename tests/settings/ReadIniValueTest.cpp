@@ -65,8 +65,8 @@ const FoundCase kFoundCases[] = {
     {"GB18030 file", "; \xD6\xD0\xCE\xC4\n[Quillo]\nApp_Key=\xD6\xD0\xCE\xC4\n", kSection, kKey,
      "\u4E2D\u6587"},
     // 乚 is 81 5D in GB18030: its second byte is "]" and closes nothing.
-    {"GB18030 section name with \"]\" as a second byte", "[\x81\x5D]\nApp_Key=abc\n",
-     "\u4E5A", kKey, "abc"},
+    {"GB18030 section name with \"]\" as a second byte", "[\x81\x5D]\nApp_Key=abc\n", "\u4E5A",
+     kKey, "abc"},
     {"GB18030 section name with \"]\" as a second byte, after another character",
      "[\xD6\xD0\x81\x5D]\nApp_Key=abc\n", "\u4E2D\u4E5A", kKey, "abc"},
     {"stops at a zero byte", withZero, kSection, kKey, "ab"},

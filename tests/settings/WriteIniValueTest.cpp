@@ -209,7 +209,8 @@ TEST(IniTextEdgeTest, LeadingByteOrderMarksAreNoPartOfAName) {
 // own and swallow the empty line.
 TEST(IniTextEdgeTest, AnAddedLineKeepsTheEmptyLineAfterIt) {
     const QByteArray file = "[A]\r[S]\n\n[T]\rk=1";
-    const QByteArray after = IniText::withValue(file, QStringLiteral("S"), QStringLiteral("K"), "7");
+    const QByteArray after =
+        IniText::withValue(file, QStringLiteral("S"), QStringLiteral("K"), "7");
     EXPECT_EQ(after, QByteArray("[A]\r[S]\nK=7\r\n\n[T]\rk=1"));
     EXPECT_EQ(IniText::withValue(after, QStringLiteral("S"), QStringLiteral("K"), "7"), after);
 }
