@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-private-dev qt6-webengine-dev libgl-dev libxcb1-dev libfontconfig-dev
+  qt6-base-dev qt6-base-private-dev qt6-declarative-dev qt6-webengine-dev libgl-dev libxcb1-dev libfontconfig-dev
   qt6-translations-l10n
   libpcre2-dev libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev

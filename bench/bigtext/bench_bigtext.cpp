@@ -34,6 +34,7 @@
 #include "BenchFlags.h"
 #include "BigTextProbe.h"
 #include "app/ApiTab.h"
+#include "app/BrowserEngineStart.h"
 #include "app/Form_Quillo.h"
 #include "text/Module_utf8.h"
 
@@ -183,9 +184,9 @@ Outcome launch(const char* self, const std::vector<std::string>& args, int timeo
 
 int main(int argc, char* argv[]) {
     if (!BenchFlag(argc, argv, "one", "").empty()) {
-        if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        BrowserEngineStart::beforeApplication();
         QApplication app(argc, argv);
+        BrowserEngineStart::chooseSceneBackend();
         return measureOne(argc, argv);
     }
     const int timeout = std::stoi(BenchFlag(argc, argv, "timeout", "20"));

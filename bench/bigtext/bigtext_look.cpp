@@ -20,6 +20,7 @@
 #include "BigTextProbe.h"
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
+#include "app/BrowserEngineStart.h"
 #include "app/Form_Quillo.h"
 #include "app/MessageSink.h"
 #include "app/PublishTab.h"
@@ -37,9 +38,9 @@ public:
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    BrowserEngineStart::beforeApplication();
     QApplication app(argc, argv);
+    BrowserEngineStart::chooseSceneBackend();
     if (argc < 2) return 2;
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);

@@ -22,6 +22,7 @@
 
 #include "BenchFlags.h"
 #include "app/BrowserControl.h"
+#include "app/BrowserEngineStart.h"
 #include "client/clsQuillo.h"
 #include "explorer/DocumentationCutout.h"
 
@@ -51,8 +52,7 @@ void say(const char* what, const QElapsedTimer& clock) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    BrowserEngineStart::beforeApplication();
     QApplication app(argc, argv);
     const QString mode = flag(argc, argv, "mode");
     const QString url = flag(argc, argv, "url");
@@ -61,6 +61,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: docview_view --mode=ours|bare --url=URL\n");
         return 2;
     }
+    if (ours) BrowserEngineStart::chooseSceneBackend();  // as the program; the bare view keeps Qt's
 
     QWebEngineProfile profile;  // off the record, as the program's
     QWebEngineView* view = nullptr;

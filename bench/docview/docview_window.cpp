@@ -20,6 +20,7 @@
 
 #include "BenchFlags.h"
 #include "app/ApiTab.h"
+#include "app/BrowserEngineStart.h"
 #include "app/Form_Quillo.h"
 #include "app/MessageSink.h"
 
@@ -40,9 +41,9 @@ public:
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    BrowserEngineStart::beforeApplication();
     QApplication app(argc, argv);
+    BrowserEngineStart::chooseSceneBackend();
     const QString root = flag(argc, argv, "root");
     const QString page = flag(argc, argv, "page");
     if (root.isEmpty() || !page.startsWith(QLatin1Char('/'))) return 2;

@@ -21,6 +21,7 @@
 #include "BenchFlags.h"
 #include "BenchMedian.h"
 #include "app/ApiTab.h"
+#include "app/BrowserEngineStart.h"
 #include "app/Form_Quillo.h"
 #include "app/MessageSink.h"
 #include "app/RequestLogDock.h"
@@ -81,9 +82,9 @@ int option(int argc, char** argv, const char* name, int fallback) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    BrowserEngineStart::beforeApplication();
     QApplication app(argc, argv);
+    BrowserEngineStart::chooseSceneBackend();
     const int sizeMb = option(argc, argv, "size-mb", 100);
     const int reps = std::max(1, option(argc, argv, "reps", 3));
 

@@ -9,14 +9,15 @@
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
+#include "app/BrowserEngineStart.h"
 #include "app/Form_Quillo.h"
 #include "app/PublishTab.h"
 #include "app/QtTranslations.h"
 
 int main(int argc, char* argv[]) {
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    BrowserEngineStart::beforeApplication();
     QApplication app(argc, argv);
+    BrowserEngineStart::chooseSceneBackend();
     QtTranslations::installChinese(app);
     Form_Quillo form;
     if (!form.authTab->Web2) return 1;

@@ -26,6 +26,7 @@
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
+#include "app/BrowserEngineStart.h"
 #include "app/Form_Quillo.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
@@ -61,9 +62,9 @@ void selectLast(RequestLogPanel* panel, const QString& action) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    BrowserEngineStart::beforeApplication();
     QApplication app(argc, argv);
+    BrowserEngineStart::chooseSceneBackend();
     if (argc < 2) return 2;
     outFolder = QString::fromLocal8Bit(argv[1]);
     const int linger = argc > 2 ? atoi(argv[2]) : 30;

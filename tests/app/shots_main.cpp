@@ -24,6 +24,7 @@
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
+#include "app/BrowserEngineStart.h"
 #include "app/Form_Quillo.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
@@ -31,9 +32,9 @@
 #include "tests/support/RecordingSeams.h"
 
 int main(int argc, char* argv[]) {
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    BrowserEngineStart::beforeApplication();
     QApplication app(argc, argv);
+    BrowserEngineStart::chooseSceneBackend();
     QtTranslations::installChinese(app);  // as the program does
     if (argc < 2) return 2;
     const QString out = QString::fromLocal8Bit(argv[1]);

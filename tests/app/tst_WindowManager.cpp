@@ -23,13 +23,14 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "tests/support/LoopbackAnswers.h"
-#include "tests/support/LoopbackServer.h"
-#include "tests/support/WindowHarness.h"
 #include "X11Window.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
+#include "app/BrowserEngineStart.h"
 #include "explorer/Twips.h"
+#include "tests/support/LoopbackAnswers.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
 
@@ -168,7 +169,8 @@ private slots:
             "[Quillo]\nbaseUrl=" + server.url(QStringLiteral("/2/{0}")).toUtf8() +
             "\nauthorizeUrl=" + server.url(QStringLiteral("/oauth2/authorize")).toUtf8() +
             "\ntokenUrl=" + server.url(QStringLiteral("/stall")).toUtf8() +
-            "\nApp_Key=1234\nApp_Secret=s3cret\nredirect_uri=" + server.url(QStringLiteral("/back")).toUtf8() +
+            "\nApp_Key=1234\nApp_Secret=s3cret\nredirect_uri=" +
+            server.url(QStringLiteral("/back")).toUtf8() +
             "\ncode=c0de\naccess_Token=\nexpires=\nremind=\nuid=\n";
         {
             QFile file(settings);
@@ -216,9 +218,9 @@ private slots:
 };
 
 int main(int argc, char* argv[]) {
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    BrowserEngineStart::beforeApplication();
     QApplication app(argc, argv);
+    BrowserEngineStart::chooseSceneBackend();
     if (argc == 3 && argv[1] == kClosingChild) return closingChild(QString::fromLocal8Bit(argv[2]));
     WindowManagerTest test;
     return QTest::qExec(&test, argc, argv);

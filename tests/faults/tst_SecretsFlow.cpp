@@ -39,6 +39,7 @@
 #include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
+#include "app/BrowserEngineStart.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
 #include "client/clsQuillo.h"
@@ -304,11 +305,11 @@ int main(int argc, char* argv[]) {
         if (::mkdir(path.constData(), 0700) != 0) return 2;
         ::setenv(variable, path.constData(), 1);
     }
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    BrowserEngineStart::beforeApplication();
     int rc = 0;
     {
         QApplication app(argc, argv);
+        BrowserEngineStart::chooseSceneBackend();
         SecretsFlowTest test;
         rc = QTest::qExec(&test, argc, argv);
     }
