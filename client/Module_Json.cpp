@@ -48,27 +48,44 @@ QString numberText(QStringView literal) {
 
 }  // namespace
 
-QString Module_Json::GetJsonValue(const QString& json, const QString& name) {
-    try {
-        const JsonReader::Result found = JsonReader::topLevelMember(json, name);
-        if (found.outcome != JsonReader::Outcome::Found || found.member.tooDeep) return {};
-        const JsonReader::Member& member = found.member;
-        switch (member.kind) {
-            case JsonReader::Kind::String:
-                return JsonReader::stringText(member.text);
-            case JsonReader::Kind::Number:
-                return numberText(member.text);
-            case JsonReader::Kind::True:
-                return QStringLiteral("true");
-            case JsonReader::Kind::False:
-                return QStringLiteral("false");
-            case JsonReader::Kind::Object:
-            case JsonReader::Kind::Array:
-                return JsonReader::compact(member.text);
-            case JsonReader::Kind::Null:
-                break;
-        }
-    } catch (...) {
+namespace {
+
+QString memberText(const JsonReader::Member& member) {
+    if (member.tooDeep) return {};
+    switch (member.kind) {
+        case JsonReader::Kind::String:
+            return JsonReader::stringText(member.text);
+        case JsonReader::Kind::Number:
+            return numberText(member.text);
+        case JsonReader::Kind::True:
+            return QStringLiteral("true");
+        case JsonReader::Kind::False:
+            return QStringLiteral("false");
+        case JsonReader::Kind::Object:
+        case JsonReader::Kind::Array:
+            return JsonReader::compact(member.text);
+        case JsonReader::Kind::Null:
+            break;
     }
     return {};
+}
+
+}  // namespace
+
+QString Module_Json::GetJsonValue(const QString& json, const QString& name) {
+    return GetJsonValues(json, {name}).front();
+}
+
+QStringList Module_Json::GetJsonValues(const QString& json, const QStringList& names) {
+    QStringList texts(names.size());
+    try {
+        const QList<QStringView> views(names.cbegin(), names.cend());
+        const JsonReader::Results found = JsonReader::topLevelMembers(json, views);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (found.members[i]) texts[i] = memberText(*found.members[i]);
+        }
+    } catch (...) {
+        texts.fill(QString());
+    }
+    return texts;
 }

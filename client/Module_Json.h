@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace Module_Json {
 
@@ -10,5 +11,8 @@ namespace Module_Json {
 // missing member, null, and a member nested too deep. Every member of a valid
 // object is read, whatever its numbers. Never throws.
 QString GetJsonValue(const QString& json, const QString& name);
+
+// GetJsonValue for each name, in one pass over the text: a long answer is read once.
+QStringList GetJsonValues(const QString& json, const QStringList& names);
 
 }  // namespace Module_Json

@@ -20,8 +20,9 @@ class Reader {
 public:
     explicit Reader(QStringView json) : m_json(json) {}
 
-    JsonReader::Result topLevelMember(QStringView name) {
-        JsonReader::Result result;
+    JsonReader::Results topLevelMembers(const QList<QStringView>& names) {
+        JsonReader::Results result;
+        result.members.resize(names.size());
         if (peek() == u'\uFEFF') ++m_pos;
         skipSpace();
         if (peek() != u'{') {
@@ -34,41 +35,51 @@ public:
         }
         ++m_pos;
         skipSpace();
-        bool found = false;
         if (peek() == u'}') {
             ++m_pos;
         } else {
             for (;;) {
                 skipSpace();
                 const qsizetype keyBegin = m_pos;
-                if (!string()) return result;
+                if (!string()) return invalid(result);
                 const QStringView key = m_json.sliced(keyBegin, m_pos - keyBegin);
                 skipSpace();
-                if (!eat(u':')) return result;
+                if (!eat(u':')) return invalid(result);
                 skipSpace();
                 const qsizetype valueBegin = m_pos;
                 Kind kind;
                 int depth = 0;
-                if (!value(kind, depth)) return result;
+                if (!value(kind, depth)) return invalid(result);
                 // Keys are compared cheaply as written first; escapes only when present.
-                if (keyMatches(key, name)) {
-                    found = true;
-                    result.member = {kind, m_json.sliced(valueBegin, m_pos - valueBegin),
-                                     depth > JsonReader::kMaxMemberDepth};
+                for (qsizetype i = 0; i < names.size(); ++i) {
+                    if (keyMatches(key, names[i]))
+                        result.members[i] =
+                            JsonReader::Member{kind, m_json.sliced(valueBegin, m_pos - valueBegin),
+                                               depth > JsonReader::kMaxMemberDepth};
                 }
                 skipSpace();
                 if (eat(u',')) continue;
                 if (eat(u'}')) break;
-                return result;
+                return invalid(result);
             }
         }
         skipSpace();
-        if (!atEnd()) return result;
+        if (!atEnd()) return invalid(result);
+        bool found = false;
+        for (const std::optional<JsonReader::Member>& member : result.members)
+            found = found || member.has_value();
         result.outcome = found ? JsonReader::Outcome::Found : JsonReader::Outcome::Missing;
         return result;
     }
 
 private:
+    // What was found before the text broke counts for nothing.
+    static JsonReader::Results invalid(JsonReader::Results& result) {
+        result.members.fill(std::nullopt);
+        result.outcome = JsonReader::Outcome::Invalid;
+        return result;
+    }
+
     char16_t peek() const { return m_pos < m_json.size() ? m_json[m_pos].unicode() : u'\0'; }
     bool atEnd() const { return m_pos >= m_json.size(); }
     bool eat(char16_t c) {
@@ -209,7 +220,15 @@ private:
 namespace JsonReader {
 
 Result topLevelMember(QStringView json, QStringView name) {
-    return Reader(json).topLevelMember(name);
+    Results all = Reader(json).topLevelMembers({name});
+    Result result;
+    result.outcome = all.outcome;
+    if (all.members.front()) result.member = *all.members.front();
+    return result;
+}
+
+Results topLevelMembers(QStringView json, const QList<QStringView>& names) {
+    return Reader(json).topLevelMembers(names);
 }
 
 QString stringText(QStringView literal) {

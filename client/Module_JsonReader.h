@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -36,6 +37,14 @@ struct Result {
 };
 
 Result topLevelMember(QStringView json, QStringView name);
+
+// The same for several names in one pass over the text.
+struct Results {
+    Outcome outcome = Outcome::Invalid;    // Found or Missing: a valid object
+    QList<std::optional<Member>> members;  // one per name: the last member of it, if any
+};
+
+Results topLevelMembers(QStringView json, const QList<QStringView>& names);
 
 // The text of a string literal the reader has accepted, escapes decoded.
 QString stringText(QStringView literal);

@@ -37,9 +37,10 @@ TokenState TokenState::afterAnswer(const clsQuillo& client, const QString& answe
         return state;
     }
     state.emptiedByRequest = true;
-    const QString description =
-        Module_Json::GetJsonValue(answer, QStringLiteral("error_description"));
-    const QString error = Module_Json::GetJsonValue(answer, QStringLiteral("error"));
+    const QStringList members = Module_Json::GetJsonValues(
+        answer, {QStringLiteral("error_description"), QStringLiteral("error")});
+    const QString& description = members[0];
+    const QString& error = members[1];
     if (!description.isEmpty())
         state.reason =
             error.isEmpty() ? description : QStringLiteral("%1（%2）").arg(description, error);

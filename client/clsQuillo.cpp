@@ -87,10 +87,13 @@ QString tokenRequest(clsQuillo& client, const QString& tokenTemplate) {
                                                      {QStringLiteral("{3}"), client.c_redirect_uri},
                                                      {QStringLiteral("{6}"), client.c_code}});
     const QString answer = client.httpPost(url, nullptr, false);
-    client.c_access_Token = Module_Json::GetJsonValue(answer, QStringLiteral("access_token"));
-    client.c_expires_in = Module_Json::GetJsonValue(answer, QStringLiteral("expires_in"));
-    client.c_remind_in = Module_Json::GetJsonValue(answer, QStringLiteral("remind_in"));
-    client.c_uid = Module_Json::GetJsonValue(answer, QStringLiteral("uid"));
+    const QStringList members = Module_Json::GetJsonValues(
+        answer, {QStringLiteral("access_token"), QStringLiteral("expires_in"),
+                 QStringLiteral("remind_in"), QStringLiteral("uid")});
+    client.c_access_Token = members[0];
+    client.c_expires_in = members[1];
+    client.c_remind_in = members[2];
+    client.c_uid = members[3];
     return answer;
 }
 

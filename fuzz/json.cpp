@@ -5,7 +5,8 @@
 // strings exactly; integers as canonical digits within 64 bits, as written
 // beyond; other numbers by the double they read back as, or as written past a
 // double's range; arrays and objects as valid JSON of the same kind and size;
-// members nested deeper than 512 brackets as the empty text. Nothing may throw.
+// members nested deeper than 512 brackets as the empty text; read together with
+// others in one pass, a name reads as it does alone. Nothing may throw.
 #include <QByteArrayView>
 #include <QSet>
 #include <cerrno>
@@ -84,6 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         name = doc.members[static_cast<qsizetype>(nameBytes.size()) % doc.members.size()].key;
 
     const QString got = Module_Json::GetJsonValue(json, name);
+    // Read with others in one pass, the name reads the same, and so do the others.
+    const QString other = doc.members.isEmpty() ? QStringLiteral("x") : doc.members.front().key;
+    const QStringList together = Module_Json::GetJsonValues(json, {other, name, name});
+    FUZZ_CHECK(together == QStringList({Module_Json::GetJsonValue(json, other), got, got}),
+               "read together otherwise: " + FuzzCheck::shown(together.join(u'|')) + " for " +
+                   FuzzCheck::shown(name) + " of " + FuzzCheck::shown(json));
     if (!doc.known) return 0;
     const auto what = [&] {
         return "member " + FuzzCheck::shown(name) + " of " + FuzzCheck::shown(json) + "\ngot " +

@@ -133,6 +133,34 @@ TEST(GetJsonValue, InvalidJsonGivesTheEmptyText) {
     EXPECT_EQ(GetJsonValue(R"({"ok":"yes","a":1})", "ok"), "yes");
 }
 
+// Several names in one pass read as each would alone: the last of a repeated
+// key, the empty text for a missing or null one, nothing from a broken text.
+TEST(GetJsonValues, ReadsEachNameAsGetJsonValueWould) {
+    struct Case {
+        const char* json;
+        QStringList names;
+        QStringList expected;
+    };
+    const QStringList token = {"access_token", "expires_in", "remind_in", "uid"};
+    const Case cases[] = {
+        {R"({"access_token":"t","expires_in":3600,"uid":null,"expires_in":7200})",
+         token,
+         {"t", "7200", "", ""}},
+        {R"({"uid":"1","a\u0063cess_token":"e"})", token, {"e", "", "", "1"}},
+        {R"({"access_token":"t","uid":1,})", token, {"", "", "", ""}},
+        {R"({"access_token":"t"} [])", token, {"", "", "", ""}},
+        {R"(["access_token","t"])", token, {"", "", "", ""}},
+        {R"({"a":1})", {"a", "a"}, {"1", "1"}},
+        {R"({"a":1})", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(Module_Json::GetJsonValues(QString::fromUtf8(c.json), c.names), c.expected);
+        for (qsizetype i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(GetJsonValue(QString::fromUtf8(c.json), c.names[i]), c.expected[i]);
+    }
+}
+
 // Nesting: a member may nest up to kMaxMemberDepth arrays and objects; one
 // nested deeper gives the empty text while its siblings stay readable, at any
 // depth and without recursion. A deep document that is not valid gives nothing.
