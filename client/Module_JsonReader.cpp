@@ -219,14 +219,6 @@ private:
 
 namespace JsonReader {
 
-Result topLevelMember(QStringView json, QStringView name) {
-    Results all = Reader(json).topLevelMembers({name});
-    Result result;
-    result.outcome = all.outcome;
-    if (all.members.front()) result.member = *all.members.front();
-    return result;
-}
-
 Results topLevelMembers(QStringView json, const QList<QStringView>& names) {
     return Reader(json).topLevelMembers(names);
 }

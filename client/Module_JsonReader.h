@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// A strict reader of one JSON text (RFC 8259) that finds a member of its
+// A strict reader of one JSON text (RFC 8259) that finds members of its
 // top-level object without building the document. The whole text is checked
 // against the grammar, at any depth: one byte of heap per open bracket, no
 // recursion. Accepted beside the grammar: one leading U+FEFF.
@@ -27,23 +27,17 @@ struct Member {
 enum class Outcome {
     Invalid,    // not one JSON text
     NotObject,  // valid, but its top level is not an object
-    Missing,    // a valid object without the member
-    Found,
+    Missing,    // a valid object without any of the members asked for
+    Found,      // a valid object with at least one of them
 };
 
-struct Result {
-    Outcome outcome = Outcome::Invalid;
-    Member member;  // when found: the last member of that name, as most readers take it
-};
-
-Result topLevelMember(QStringView json, QStringView name);
-
-// The same for several names in one pass over the text.
 struct Results {
-    Outcome outcome = Outcome::Invalid;    // Found or Missing: a valid object
-    QList<std::optional<Member>> members;  // one per name: the last member of it, if any
+    Outcome outcome = Outcome::Invalid;
+    // One per name asked for: the last member of that name, as most readers take it.
+    QList<std::optional<Member>> members;
 };
 
+// The top-level members of these names, in one pass over the text.
 Results topLevelMembers(QStringView json, const QList<QStringView>& names);
 
 // The text of a string literal the reader has accepted, escapes decoded.
