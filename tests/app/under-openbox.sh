@@ -2,49 +2,82 @@
 # Runs a command on a virtual screen of its own with openbox managing it, so
 # that maximizing, the frame's place and closing are decided by a real window
 # manager.   under-openbox.sh WIDTHxHEIGHT command [args...]
-# The server picks a free display itself (-displayfd): tests run in parallel.
+# The server picks a free display itself (-displayfd). Tests run in parallel,
+# and servers that start at the same moment can trip over each other's
+# display, so starts take turns (flock) and a start that fails is tried again.
 set -eu
 screen="$1"
 shift
 work="$(mktemp -d)"
-cleanup() {
-    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+wm=""
+xvfb=""
+stop_servers() {
+    # Either may have ended already; that is no reason to stop cleaning up.
+    [ -z "$wm" ] || kill "$wm" 2>/dev/null || true
+    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     wait 2>/dev/null || true
+    wm=""
+    xvfb=""
+}
+cleanup() {
+    stop_servers
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-i=0
-until [ -s "$work/display" ]; do
-    i=$((i + 1))
-    if [ "$i" -gt 200 ] || ! kill -0 "$xvfb" 2>/dev/null; then
-        echo "Xvfb did not start:" >&2
-        cat "$work/xvfb.log" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY
+# Starts Xvfb and openbox; fails (leaving nothing running) when either does not come up.
+start_servers() {
+    : >"$work/display"
+    # Nothing of the servers may hold the caller's output open once they are orphaned.
+    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 </dev/null 9>&- &
+    xvfb=$!
+    i=0
+    until [ -s "$work/display" ]; do
+        i=$((i + 1))
+        if [ "$i" -gt 200 ] || ! kill -0 "$xvfb" 2>/dev/null; then
+            echo "Xvfb did not start:" >&2
+            cat "$work/xvfb.log" >&2
+            stop_servers
+            return 1
+        fi
+        sleep 0.05
+    done
+    DISPLAY=":$(head -n 1 "$work/display")"
+    export DISPLAY
+    unset WAYLAND_DISPLAY
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-# Ready once openbox has announced itself on the root window.
-i=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    i=$((i + 1))
-    if [ "$i" -gt 200 ]; then
-        echo "openbox did not start:" >&2
-        cat "$work/openbox.log" >&2
+    openbox --sm-disable >"$work/openbox.log" 2>&1 </dev/null 9>&- &
+    wm=$!
+    # Ready once openbox has announced itself on the root window.
+    i=0
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+        i=$((i + 1))
+        if [ "$i" -gt 200 ] || ! kill -0 "$wm" 2>/dev/null; then
+            echo "openbox did not start on $DISPLAY:" >&2
+            cat "$work/openbox.log" >&2
+            stop_servers
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+# Starts take turns: the lock is held from the server's start until openbox is up.
+exec 9>"${TMPDIR:-/tmp}/quillo-under-openbox.lock"
+flock 9
+attempt=1
+until start_servers; do
+    if [ "$attempt" -ge 3 ]; then
+        echo "the screen did not start in $attempt attempts" >&2
         exit 1
     fi
-    sleep 0.05
+    attempt=$((attempt + 1))
+    echo "starting the screen again (attempt $attempt of 3)" >&2
 done
+flock -u 9
+exec 9>&-
 
 status=0
 "$@" || status=$?
