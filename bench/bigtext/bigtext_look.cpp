@@ -3,8 +3,6 @@
 // 0.5 s after each answer has arrived. bigtext_look <folder>. Not run by the
 // benchmark command; run it under a display with a window manager.
 #include <httplib.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>

@@ -4,8 +4,6 @@
 //   bench_reqlog_answer [--size-mb=100] [--reps=3]
 // Prints "RESULT <name> <with log> <without log>" lines.
 #include <httplib.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>

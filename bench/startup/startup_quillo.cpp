@@ -1,8 +1,6 @@
 // The program's start-up as main.cpp runs it, Qt's Chinese catalogues included,
 // plus a line on standard output once its views are ready: Web and Web3 have
 // loaded about:blank, Web2 exists.
-#include <unistd.h>
-
 #include <QApplication>
 
 #include "ReadyLatch.h"

@@ -4,7 +4,6 @@
 // quillo-shots <folder> catalogue <program folder>: from that folder (the run
 // command's bin/), selects every catalogue line, prints what the
 // documentation view and the help button show, and keeps a shot of each.
-#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>

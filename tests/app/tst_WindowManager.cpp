@@ -2,8 +2,6 @@
 // window opens maximized with its title bar on screen, closes while a request
 // stalls, and lets every control be reached on a screen smaller than itself.
 // Runs under openbox (under-openbox.sh), at more than one screen size.
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>

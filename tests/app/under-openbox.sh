@@ -26,6 +26,21 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
+# Waits up to 10 s for a condition (a command) to hold while process $1 runs.
+wait_until() {
+    pid="$1"
+    shift
+    i=0
+    until "$@"; do
+        i=$((i + 1))
+        if [ "$i" -gt 200 ] || ! kill -0 "$pid" 2>/dev/null; then return 1; fi
+        sleep 0.05
+    done
+}
+display_written() { [ -s "$work/display" ]; }
+# Ready once openbox has announced itself on the root window.
+wm_announced() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+
 # Starts Xvfb and openbox; fails (leaving nothing running) when either does not come up.
 start_servers() {
     : >"$work/display"
@@ -33,35 +48,24 @@ start_servers() {
     Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 </dev/null 9>&- &
     xvfb=$!
-    i=0
-    until [ -s "$work/display" ]; do
-        i=$((i + 1))
-        if [ "$i" -gt 200 ] || ! kill -0 "$xvfb" 2>/dev/null; then
-            echo "Xvfb did not start:" >&2
-            cat "$work/xvfb.log" >&2
-            stop_servers
-            return 1
-        fi
-        sleep 0.05
-    done
+    if ! wait_until "$xvfb" display_written; then
+        echo "Xvfb did not start:" >&2
+        cat "$work/xvfb.log" >&2
+        stop_servers
+        return 1
+    fi
     DISPLAY=":$(head -n 1 "$work/display")"
     export DISPLAY
     unset WAYLAND_DISPLAY
 
     openbox --sm-disable >"$work/openbox.log" 2>&1 </dev/null 9>&- &
     wm=$!
-    # Ready once openbox has announced itself on the root window.
-    i=0
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-        i=$((i + 1))
-        if [ "$i" -gt 200 ] || ! kill -0 "$wm" 2>/dev/null; then
-            echo "openbox did not start on $DISPLAY:" >&2
-            cat "$work/openbox.log" >&2
-            stop_servers
-            return 1
-        fi
-        sleep 0.05
-    done
+    if ! wait_until "$wm" wm_announced; then
+        echo "openbox did not start on $DISPLAY:" >&2
+        cat "$work/openbox.log" >&2
+        stop_servers
+        return 1
+    fi
 }
 
 # Starts take turns: the lock is held from the server's start until openbox is up.
