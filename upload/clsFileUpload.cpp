@@ -142,7 +142,7 @@ RequestBody clsFileUpload::BuildRequestBody(const QString& boundary, const Param
             AppendPart(body, FormPart::file(dict.key(i), spec.value, spec.subtype), boundaryLine);
         } else if (spec.kind == u"url") {
             // Only a field-spec dictionary reaches this; no caller of the program makes one.
-            // Kept as a kind of the spec format. Any answer counts as the file's content.
+            // Kept as one of the field-spec kinds. Any answer counts as the file's content.
             QByteArray content;
             if (SaveRemoteFile2Bin(spec.value, content)) {
                 body.append(StrToBytes(BuildFileHeader(

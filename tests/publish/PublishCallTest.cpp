@@ -69,12 +69,16 @@ TEST_F(PublishCallTest, WithPictureTheStatusGoesOutWhole) {
     Publish::publish(m_client, true, "png", picture, QStringLiteral("价格|涨了"));
     const auto hits = m_server.requests();
     ASSERT_EQ(hits.size(), 1u);
-    const auto parts = httplibParts(hits[0]);
-    ASSERT_EQ(parts.count("pic"), 1u);
-    ASSERT_EQ(parts.count("status"), 1u);
-    EXPECT_EQ(parts.find("pic")->second.content, "PNG");
-    EXPECT_EQ(parts.find("pic")->second.filename, picture.toStdString());
-    EXPECT_EQ(parts.find("status")->second.content, "价格|涨了\r\n");
+    const std::string type = hits[0].header("Content-Type");
+    const std::string prefix = "multipart/form-data; boundary=";
+    ASSERT_EQ(type.rfind(prefix, 0), 0u) << type;
+    const std::string b = type.substr(prefix.size());
+    EXPECT_EQ(hits[0].body,
+              "--" + b + "\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"" +
+                  picture.toStdString() + "\"\r\nContent-Type: image/x-png\r\n\r\nPNG\r\n--" + b +
+                  "\r\nContent-Disposition: form-data; name=\"status\"\r\n\r\n"
+                  "价格|涨了\r\n\r\n--" +
+                  b + "--\r\n");
 }
 
 TEST_F(PublishCallTest, WithPictureSendsTheFileAndTheStatus) {
