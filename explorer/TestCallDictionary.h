@@ -13,8 +13,9 @@ namespace TestCall {
 // (name, value) of each parameter row, in row order.
 using ParameterRows = QList<QPair<QString, QString>>;
 
-// The rows as a dictionary, in row order, names and values exactly as typed.
-// A name that occurs twice throws DuplicateParameterError.
+// The rows as a dictionary, in row order, names and values exactly as typed,
+// alike for every submit kind (a multipart call then makes its parts with
+// multipartParts). A name that occurs twice throws DuplicateParameterError.
 ParamDict buildDictionary(SubmitKind kind, const ParameterRows& rows);
 
 // The parts of a multipart call, in dictionary order: the entry named exactly
