@@ -60,6 +60,6 @@ private:
                             const QString& contentType, const QString& boundaryLine) const;
     void PostMultipart(const QString& destUrl, const RequestBody& body, const QString& boundary);
     // No caller: file parts are read from disk while they are sent (BodyBuffer).
-    // Kept as the uploader's whole-file reader, one of its documented members.
+    // Kept as the uploader's whole-file reader, one of its named members.
     QByteArray ReadLocalFile(const QString& path);
 };
