@@ -10,3 +10,11 @@ QString clsQuillo::Postpic(const QString& sUrl, const ParamDict& param, bool use
     upload.vbsUpload();
     return upload.c_strResponseText;
 }
+
+QString clsQuillo::Postpic(const QString& sUrl, const FormParts& parts, bool useBaseUrl) {
+    clsFileUpload upload;
+    upload.c_strDestURL = requestUrl(sUrl, useBaseUrl);
+    upload.c_parts = &parts;
+    upload.vbsUpload();
+    return upload.c_strResponseText;
+}

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "params/ParamDict.h"
+#include "upload/FormPart.h"
 
 // Everything the program knows about one application on the platform, and
 // every request that goes to it. Requests are synchronous; they return the
@@ -27,8 +28,10 @@ public:
     QString Get_oauth_token();
     QString Get_refresh_token();
 
-    // Multipart POST of field specs through a fresh clsFileUpload.
+    // Multipart POST through a fresh clsFileUpload: of field specs, or of typed
+    // parts, which go out exactly as given.
     QString Postpic(const QString& sUrl, const ParamDict& param, bool useBaseUrl);
+    QString Postpic(const QString& sUrl, const FormParts& parts, bool useBaseUrl);
 
     // param == nullptr: no dictionary at all.
     QString httpPost(const QString& sUrl, const ParamDict* param, bool useBaseUrl);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "client/clsQuillo.h"
+#include "explorer/TestCallDictionary.h"
 
 namespace TestCall {
 
@@ -15,7 +16,7 @@ QString run(clsQuillo& client, SubmitKind kind, const QString& path, const Param
         case SubmitKind::Post:
             return client.httpPost(path, &dict, true);
         case SubmitKind::PostMultipart:
-            return client.Postpic(path, dict, true);
+            return client.Postpic(path, multipartParts(dict), true);
         case SubmitKind::None:
             break;
     }

@@ -4,14 +4,23 @@
 
 namespace TestCall {
 
-ParamDict buildDictionary(SubmitKind kind, const ParameterRows& rows) {
+ParamDict buildDictionary(SubmitKind, const ParameterRows& rows) {
     ParamDict dict;
-    for (const auto& [name, value] : rows) {
-        const bool pictureField = kind == SubmitKind::PostMultipart && name == QLatin1String("pic");
-        if (!dict.add(name, pictureField ? QStringLiteral("pic|unkonw|") + value : value))
-            throw DuplicateParameterError(name);
-    }
+    for (const auto& [name, value] : rows)
+        if (!dict.add(name, value)) throw DuplicateParameterError(name);
     return dict;
+}
+
+FormParts multipartParts(const ParamDict& dict) {
+    FormParts parts;
+    parts.reserve(dict.count());
+    for (qsizetype i = 0; i < dict.count(); ++i) {
+        const QString& name = dict.key(i);
+        parts.append(name == QLatin1String("pic")
+                         ? FormPart::file(name, dict.item(i), QStringLiteral("unkonw"))
+                         : FormPart::text(name, dict.item(i)));
+    }
+    return parts;
 }
 
 }  // namespace TestCall

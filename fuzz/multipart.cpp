@@ -1,8 +1,9 @@
 // The sandbox's multipart reader. First byte 'r': the first line is a
 // Content-Type, the rest a body, read as it comes (MultipartError allowed).
-// Otherwise the bytes describe parts that are written out as a browser or the
-// platform's uploader would write them; reading them back must give the same
-// parts.
+// 'u': text parts with any name and value go through the program's uploader,
+// and the reader must give back each name and value as given. Otherwise the
+// bytes describe parts that are written out as a browser or the platform's
+// uploader would write them; reading them back must give the same parts.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -12,9 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include <QDateTime>
+
 #include "fuzz/FuzzCheck.h"
 #include "sandbox/MultipartParser.h"
 #include "sandbox/SandboxErrors.h"
+#include "upload/FormPart.h"
+#include "upload/clsFileUpload.h"
 
 namespace {
 
@@ -150,6 +155,41 @@ void roundTrip(FuzzedDataProvider& fdp) {
     }
 }
 
+void throughUploader(FuzzedDataProvider& fdp) {
+    clsFileUpload upload([] { return QDateTime(QDate(2024, 1, 21), QTime(2, 3, 45)); });
+    const std::string boundary = upload.c_strBoundary.toStdString();
+    FormParts parts(fdp.ConsumeIntegralInRange(0, 6));
+    for (FormPart& part : parts) {
+        // Placeholder text such as "{boundary}" or "{0}" in a name must go out literally.
+        part.name = QString::fromStdString(nameFrom(fdp.ConsumeRandomLengthString(30)));
+        part.value = QString::fromStdString(fdp.ConsumeRandomLengthString(200));
+        // A value holding the delimiter cannot be told from it; a lone NUL is how
+        // the uploader writes the empty value.
+        const std::string bytes = part.value.toStdString();
+        if (bytes.find("\r\n--" + boundary) != std::string::npos || bytes == std::string(1, '\0'))
+            return;
+    }
+    const QByteArray body = upload.BuildFormData(upload.c_strBoundary, parts);
+    std::vector<MultipartPart> read;
+    try {
+        read = MultipartParser::parse(body.toStdString(), boundary);
+    } catch (const MultipartError& error) {
+        FUZZ_CHECK(false, std::string("refused: ") + error.what() + "\nbody " +
+                              FuzzCheck::shown(body.toStdString()));
+    }
+    FUZZ_CHECK(read.size() == size_t(parts.size()),
+               "parts " + std::to_string(read.size()) + " of " + std::to_string(parts.size()));
+    for (size_t i = 0; i < read.size(); ++i) {
+        const std::string name = parts[qsizetype(i)].name.toStdString();
+        const std::string value = parts[qsizetype(i)].value.toStdString();
+        const std::string text = MultipartParser::textValue(read[i]);
+        FUZZ_CHECK(read[i].name == name && !read[i].filename && text == value,
+                   "part " + std::to_string(i) + " " + FuzzCheck::shown(name) + "=" +
+                       FuzzCheck::shown(value) + " read as " + FuzzCheck::shown(read[i].name) +
+                       "=" + FuzzCheck::shown(text));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -159,6 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FuzzedDataProvider fdp(data + 1, size - 1);
-    roundTrip(fdp);
+    if (data[0] == 'u')
+        throughUploader(fdp);
+    else
+        roundTrip(fdp);
     return 0;
 }

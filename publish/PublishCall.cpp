@@ -8,10 +8,13 @@ namespace Publish {
 
 QString publish(clsQuillo& client, bool withPicture, const QString& picType,
                 const QString& picLocation, const QString& status) {
-    if (withPicture) checkPictureReadable(picLocation);
-    const ParamDict dict = buildPublishDictionary(withPicture, picType, picLocation, status);
-    return withPicture ? client.Postpic(QStringLiteral("t/add_pic"), dict, true)
-                       : client.httpPost(QStringLiteral("t/add"), &dict, true);
+    if (withPicture) {
+        checkPictureReadable(picLocation);
+        return client.Postpic(QStringLiteral("t/add_pic"),
+                              buildPublishParts(picType, picLocation, status), true);
+    }
+    const ParamDict form = buildPublishForm(status);
+    return client.httpPost(QStringLiteral("t/add"), &form, true);
 }
 
 }  // namespace Publish

@@ -1,19 +1,19 @@
 #include "publish/PublishDictionary.h"
 
-#include "text/Module_utf8.h"
+#include <QUrl>
 
 namespace Publish {
 
-ParamDict buildPublishDictionary(bool withPicture, const QString& picType,
-                                 const QString& picLocation, const QString& status) {
+FormParts buildPublishParts(const QString& picType, const QString& picLocation,
+                            const QString& status) {
+    return {FormPart::file(QStringLiteral("pic"), picLocation, picType),
+            FormPart::text(QStringLiteral("status"), status)};
+}
+
+ParamDict buildPublishForm(const QString& status) {
     ParamDict dict;
-    if (withPicture) {
-        dict.add(QStringLiteral("pic"),
-                 QStringLiteral("pic|") + picType + QLatin1Char('|') + picLocation);
-        dict.add(QStringLiteral("status"), QStringLiteral("txt|raw|") + status);
-    } else {
-        dict.add(QStringLiteral("status"), Module_utf8::UTF8Encode(status));
-    }
+    // A space as %20, never "+": some readers keep "+" as a plus, others read a space.
+    dict.add(QStringLiteral("status"), QString::fromLatin1(QUrl::toPercentEncoding(status)));
     return dict;
 }
 

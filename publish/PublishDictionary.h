@@ -3,13 +3,18 @@
 #include <QString>
 
 #include "params/ParamDict.h"
+#include "upload/FormPart.h"
 
 namespace Publish {
 
-// With a picture: "pic" = "pic|" + type + "|" + location, then "status" =
-// "txt|raw|" + status (the uploader writes it as UTF-8). Without: only
-// "status" = UTF8Encode(status), ASCII ("&", "=", "+", "%") left as it is.
-ParamDict buildPublishDictionary(bool withPicture, const QString& picType,
-                                 const QString& picLocation, const QString& status);
+// With a picture: the file part "pic" (its content type by the picture type),
+// then the text part "status", each exactly as given.
+FormParts buildPublishParts(const QString& picType, const QString& picLocation,
+                            const QString& status);
+
+// Without: only "status", its UTF-8 bytes percent-encoded but for letters,
+// digits and "-._~", so that every form reader reads back the text as typed
+// ("%", "&", "+", "=" and spaces included).
+ParamDict buildPublishForm(const QString& status);
 
 }  // namespace Publish

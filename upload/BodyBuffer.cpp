@@ -10,7 +10,7 @@
 #include <limits>
 #include <new>
 
-#include "upload/clsFileUpload.h"
+#include "upload/UploadError.h"
 
 namespace {
 

@@ -1,15 +1,16 @@
 #include "upload/FieldSpec.h"
 
-#include <QStringList>
-
-#include "upload/clsFileUpload.h"
+#include "upload/UploadError.h"
 
 FieldSpec FieldSpec::parse(const QString& spec) {
     const QString full = spec.contains(u'|') ? spec : QStringLiteral("txt|raw|") + spec;
-    const QStringList pieces = full.split(u'|');
-    if (pieces.size() < 3)
+    const qsizetype first = full.indexOf(u'|');
+    const qsizetype second = full.indexOf(u'|', first + 1);
+    if (second < 0)
         throw UploadError(QStringLiteral("字段值格式不对（应为 类型|子类型|值）：%1").arg(spec));
-    return {pieces.at(0).toLower(), pieces.at(1), pieces.at(2)};
+    // The value is all that follows the second bar: a text or a path may hold "|" itself.
+    return {full.left(first).toLower(), full.mid(first + 1, second - first - 1),
+            full.mid(second + 1)};
 }
 
 QString FieldSpec::contentTypeFor(const QString& subtype) {

@@ -9,7 +9,7 @@ struct FieldSpec {
     QString value;
 
     // A value without "|" is a text field. Throws UploadError for a spec with
-    // exactly two pieces; pieces after the third are dropped.
+    // exactly two pieces; the value is everything after the second "|".
     static FieldSpec parse(const QString& spec);
 
     // Content type of a pic or file part, by its subtype.

@@ -3,7 +3,7 @@
 #include <QStringEncoder>
 
 #include "text/NarrowText.h"
-#include "upload/clsFileUpload.h"
+#include "upload/UploadError.h"
 
 namespace Module_Byte {
 

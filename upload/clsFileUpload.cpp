@@ -1,11 +1,16 @@
 #include "upload/clsFileUpload.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
 #include "http/ExchangeLog.h"
 #include "http/HttpRequest.h"
 #include "params/ParamDict.h"
 #include "text/Module_utf8.h"
 #include "upload/BodyBuffer.h"
 #include "upload/FieldSpec.h"
+#include "upload/FormPart.h"
 #include "upload/Module_Byte.h"
 
 using Module_Byte::StrToBytes;
@@ -36,6 +41,41 @@ QString escapeName(QString name) {
     return name;
 }
 
+// Each placeholder of the template is filled where it stands, and what is put in
+// is never searched again: a name holding "{boundary}" goes out as those characters.
+QString fillOnce(const QString& text,
+                 std::initializer_list<std::pair<QStringView, QString>> fills) {
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const auto fill = std::find_if(fills.begin(), fills.end(), [&](const auto& f) {
+            return QStringView(text).mid(i).startsWith(f.first);
+        });
+        if (fill == fills.end()) {
+            out += text.at(i++);
+        } else {
+            out += fill->second;
+            i += fill->first.size();
+        }
+    }
+    return out;
+}
+
+void checkEntryCount(qsizetype count) {
+    if (count > kMaxEntries)
+        throw UploadError(
+            QStringLiteral("字段太多（%1 个），最多 %2 个").arg(count).arg(kMaxEntries));
+}
+
+// What stands for "{boundary}" in a part's header: no line break before the first.
+QString boundaryLineAt(qsizetype position, const QString& boundary) {
+    return (position == 0 ? QString() : QStringLiteral("\r\n--")) + boundary;
+}
+
+QString closingDelimiter(const QString& boundary) {
+    return QStringLiteral("\r\n--") + boundary + QStringLiteral("--\r\n");
+}
+
 }  // namespace
 
 clsFileUpload::clsFileUpload(const Clock& clock)
@@ -52,52 +92,57 @@ QString clsFileUpload::BoundaryFor(const QDateTime& when) {
 
 void clsFileUpload::vbsUpload() {
     CheckPrepared();
-    if (!c_boolPrepared) return;
-    if (c_param == nullptr) throw UploadError(QStringLiteral("没有给出要上传的字段"));
-    UploadData(c_strDestURL, *c_param);
+    UploadData(c_strDestURL);
 }
 
-void clsFileUpload::CheckPrepared() {
-    try {
-        HttpRequest probe;
-        c_boolPrepared = true;
-    } catch (const std::exception& e) {
-        c_strErrMsg += QStringLiteral("\r\n") + QString::fromUtf8(e.what());
-    } catch (...) {
-        c_strErrMsg += QStringLiteral("\r\n无法创建 HTTP 请求对象");
-    }
-}
+// Nothing to probe: the request object is this program's own and is made when it
+// is sent, so this only marks the uploader as having run. c_boolPrepared stays
+// because it is one of the uploader's public fields.
+void clsFileUpload::CheckPrepared() { c_boolPrepared = true; }
 
-void clsFileUpload::UploadData(const QString& destUrl, const ParamDict& dict) {
+void clsFileUpload::UploadData(const QString& destUrl) {
     const QString boundary = c_strBoundary;
-    const RequestBody body = BuildRequestBody(boundary, dict);
-    PostMultipart(destUrl, body, boundary);
+    if (c_parts != nullptr)
+        PostMultipart(destUrl, BuildRequestBody(boundary, *c_parts), boundary);
+    else if (c_param != nullptr)
+        PostMultipart(destUrl, BuildRequestBody(boundary, *c_param), boundary);
+    else
+        throw UploadError(QStringLiteral("没有给出要上传的字段"));
 }
 
 QByteArray clsFileUpload::BuildFormData(const QString& boundary, const ParamDict& dict) {
     return BodyBuffer::assemble(BuildRequestBody(boundary, dict));
 }
 
+QByteArray clsFileUpload::BuildFormData(const QString& boundary, const FormParts& parts) {
+    return BodyBuffer::assemble(BuildRequestBody(boundary, parts));
+}
+
+RequestBody clsFileUpload::BuildRequestBody(const QString& boundary, const FormParts& parts) {
+    checkEntryCount(parts.size());
+    BodyBuffer body;
+    body.append(StrToBytes(QStringLiteral("--")));
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        AppendPart(body, parts.at(i), boundaryLineAt(i, boundary));
+    body.append(StrToBytes(closingDelimiter(boundary)));
+    return body.take();
+}
+
 RequestBody clsFileUpload::BuildRequestBody(const QString& boundary, const ParamDict& dict) {
-    if (dict.count() > kMaxEntries)
-        throw UploadError(
-            QStringLiteral("字段太多（%1 个），最多 %2 个").arg(dict.count()).arg(kMaxEntries));
+    checkEntryCount(dict.count());
     BodyBuffer body;
     body.append(StrToBytes(QStringLiteral("--")));
     for (qsizetype i = 0; i < dict.count(); ++i) {
         // The prefix goes by position, so a skipped entry still counts.
-        const QString boundaryLine = (i == 0 ? QString() : QStringLiteral("\r\n--")) + boundary;
+        const QString boundaryLine = boundaryLineAt(i, boundary);
         const FieldSpec spec = FieldSpec::parse(dict.item(i));
         if (spec.kind == u"txt") {
-            body.append(StrToBytes(BuildTextHeader(dict.key(i), boundaryLine)));
-            body.append(Module_Byte::TextToBytes(spec.value, QStringLiteral("UTF-8")));
-            body.append(StrToBytes(QStringLiteral("\r\n")));
+            AppendPart(body, FormPart::text(dict.key(i), spec.value), boundaryLine);
         } else if (spec.kind == u"pic" || spec.kind == u"file") {
-            const QString header = BuildFileHeader(
-                dict.key(i), spec.value, FieldSpec::contentTypeFor(spec.subtype), boundaryLine);
-            body.append(StrToBytes(header));
-            body.appendFile(spec.value);
+            AppendPart(body, FormPart::file(dict.key(i), spec.value, spec.subtype), boundaryLine);
         } else if (spec.kind == u"url") {
+            // Only a field-spec dictionary reaches this; no caller of the program makes one.
+            // Kept as one of the field-spec kinds. Any answer counts as the file's content.
             QByteArray content;
             if (SaveRemoteFile2Bin(spec.value, content)) {
                 body.append(StrToBytes(BuildFileHeader(
@@ -106,28 +151,35 @@ RequestBody clsFileUpload::BuildRequestBody(const QString& boundary, const Param
             }
         }
     }
-    body.append(StrToBytes(QStringLiteral("\r\n--") + boundary + QStringLiteral("--\r\n")));
+    body.append(StrToBytes(closingDelimiter(boundary)));
     return body.take();
+}
+
+void clsFileUpload::AppendPart(BodyBuffer& body, const FormPart& part,
+                               const QString& boundaryLine) const {
+    if (part.kind == FormPart::Kind::Text) {
+        body.append(StrToBytes(BuildTextHeader(part.name, boundaryLine)));
+        body.append(Module_Byte::TextToBytes(part.value, QStringLiteral("UTF-8")));
+        body.append(StrToBytes(QStringLiteral("\r\n")));
+    } else {
+        body.append(
+            StrToBytes(BuildFileHeader(part.name, part.value, part.contentType, boundaryLine)));
+        body.appendFile(part.value);
+    }
 }
 
 QString clsFileUpload::BuildTextHeader(const QString& fieldName,
                                        const QString& boundaryLine) const {
-    QString header = kTextHeader;
-    header.replace(QStringLiteral("{0}"), escapeName(fieldName));
-    header.replace(QStringLiteral("{boundary}"), boundaryLine);
-    return header;
+    return fillOnce(kTextHeader, {{u"{0}", escapeName(fieldName)}, {u"{boundary}", boundaryLine}});
 }
 
 QString clsFileUpload::BuildFileHeader(const QString& fieldName, const QString& fileName,
                                        const QString& contentType,
                                        const QString& boundaryLine) const {
-    // The order matters: a name may itself hold a later placeholder.
-    QString header = kFileHeader;
-    header.replace(QStringLiteral("{field}"), escapeName(fieldName));
-    header.replace(QStringLiteral("{file}"), escapeName(fileName));
-    header.replace(QStringLiteral("{boundary}"), boundaryLine);
-    header.replace(QStringLiteral("{ct}"), contentType);
-    return header;
+    return fillOnce(kFileHeader, {{u"{field}", escapeName(fieldName)},
+                                  {u"{file}", escapeName(fileName)},
+                                  {u"{boundary}", boundaryLine},
+                                  {u"{ct}", contentType}});
 }
 
 void clsFileUpload::PostMultipart(const QString& destUrl, const RequestBody& body,

@@ -4,33 +4,16 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
-#include <stdexcept>
 
 #include "http/RequestBody.h"
+#include "upload/FormPart.h"
+#include "upload/UploadError.h"
 
+class BodyBuffer;
 class ParamDict;
 
-// A file named in a field spec could not be read, or a spec is malformed.
-// Raised before anything is sent; message() names the file or the spec.
-class UploadError : public std::runtime_error {
-public:
-    explicit UploadError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
-// A file changed, or could no longer be read, while its upload was going out:
-// the transfer was cut off before the body was complete.
-class UploadAbortedError : public UploadError {
-public:
-    using UploadError::UploadError;
-};
-
-// Builds a multipart/form-data body from a dictionary of field specs
-// ("kind|subtype|value") and POSTs it synchronously.
+// Builds a multipart/form-data body from typed parts, or from a dictionary of
+// field specs ("kind|subtype|value"), and POSTs it synchronously.
 class clsFileUpload {
 public:
     using Clock = std::function<QDateTime()>;
@@ -42,11 +25,14 @@ public:
     QString c_strBoundary;
     QString c_strContentType = QStringLiteral("application/upload");
     const ParamDict* c_param = nullptr;
+    // Typed parts; when set, they are sent and c_param is not read.
+    const FormParts* c_parts = nullptr;
     QString c_strResponseText;
+    // True once vbsUpload has run; nothing can be missing for a request here.
     bool c_boolPrepared = false;
     QString c_strErrMsg;
 
-    // Probe, build, POST. Throws UploadError (nothing sent) for bad specs or
+    // Build, POST. Throws UploadError (nothing sent) for bad specs or
     // unreadable files, and UploadAbortedError when a file changes while it is
     // sent (the transfer is then cut off, never completed). A transport failure of the POST leaves
     // c_strResponseText as it was, adds curl's reason to c_strErrMsg and
@@ -60,15 +46,20 @@ public:
     static QString BoundaryFor(const QDateTime& when);
     // The whole body, exactly as it is posted.
     QByteArray BuildFormData(const QString& boundary, const ParamDict& dict);
+    QByteArray BuildFormData(const QString& boundary, const FormParts& parts);
     // The same body as pieces, files left on disk: what vbsUpload sends.
     RequestBody BuildRequestBody(const QString& boundary, const ParamDict& dict);
+    RequestBody BuildRequestBody(const QString& boundary, const FormParts& parts);
 
 private:
     void CheckPrepared();
-    void UploadData(const QString& destUrl, const ParamDict& dict);
+    void UploadData(const QString& destUrl);
+    void AppendPart(BodyBuffer& body, const FormPart& part, const QString& boundaryLine) const;
     QString BuildTextHeader(const QString& fieldName, const QString& boundaryLine) const;
     QString BuildFileHeader(const QString& fieldName, const QString& fileName,
                             const QString& contentType, const QString& boundaryLine) const;
     void PostMultipart(const QString& destUrl, const RequestBody& body, const QString& boundary);
+    // No caller: file parts are read from disk while they are sent (BodyBuffer).
+    // Kept as the uploader's whole-file reader, one of its named members.
     QByteArray ReadLocalFile(const QString& path);
 };

@@ -12,12 +12,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <url> <file>\n", argv[0]);
         return 2;
     }
-    ParamDict dict;
-    dict.add(QStringLiteral("pic"), QStringLiteral("pic|png|") + QString::fromLocal8Bit(argv[2]));
-    dict.add(QStringLiteral("status"), QStringLiteral("txt|raw|benchmark"));
+    const FormParts parts{FormPart::file(QStringLiteral("pic"), QString::fromLocal8Bit(argv[2]),
+                                         QStringLiteral("png")),
+                          FormPart::text(QStringLiteral("status"), QStringLiteral("benchmark"))};
     clsQuillo client;
     try {
-        const QString answer = client.Postpic(QString::fromLocal8Bit(argv[1]), dict, false);
+        const QString answer = client.Postpic(QString::fromLocal8Bit(argv[1]), parts, false);
         std::printf("%s\n", answer.toUtf8().constData());
     } catch (const UploadError& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());

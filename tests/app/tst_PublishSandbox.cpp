@@ -119,18 +119,20 @@ private slots:
         QTest::mouseClick(tab->Cmd_Sel, Qt::LeftButton);
         QCOMPARE(tab->Text_PicType->text(), QStringLiteral("png"));
 
-        typeStatus(tab->Text_C, QStringLiteral("hello"));
+        // A bar in the status is a character like any other.
+        const QString withBar = QStringLiteral("价格|涨了");
+        typeStatus(tab->Text_C, withBar);
         QVERIFY(tab->Check_pic->isChecked());
         QTest::mouseClick(tab->Cmd_Publish, Qt::LeftButton);
         QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
         const QJsonObject withPicture = jsonObject(tab->Text_R->toPlainText());
         QVERIFY2(withPicture.contains("original_pic"), qPrintable(tab->Text_R->toPlainText()));
-        QCOMPARE(withPicture.value("text").toString(), QStringLiteral("hello"));
+        QCOMPARE(withPicture.value("text").toString(), withBar);
 
-        // Without: the status goes form-encoded, non-ASCII escaped and "&" as it is.
+        // Without: the status goes form-encoded and arrives as typed, "%", "+", "&" and "=" too.
         QTest::mouseClick(tab->Check_pic, Qt::LeftButton);
         QVERIFY(!tab->Check_pic->isChecked());
-        const QString plain = QStringLiteral("café a&b");
+        const QString plain = QStringLiteral("café a&b=c 1+1=2 50%25off");
         typeStatus(tab->Text_C, plain);
         QCOMPARE(tab->Text_C->toPlainText(), plain);
         QTest::mouseClick(tab->Cmd_Publish, Qt::LeftButton);
@@ -149,7 +151,7 @@ private slots:
         int matches = 0;
         for (const QJsonValue& value : statuses) {
             const QJsonObject status = value.toObject();
-            if (status.value("text").toString() == QLatin1String("hello")) foundPicture = status;
+            if (status.value("text").toString() == withBar) foundPicture = status;
             if (status.value("text").toString() == plain) foundPlain = status;
             matches += status.value("idstr") == withPicture.value("idstr") ||
                        status.value("idstr") == withoutPicture.value("idstr");

@@ -22,7 +22,7 @@ ParameterRows entriesOf(const ParamDict& dict) {
     return entries;
 }
 
-TEST(TestCallDictionary, RowsInOrderWithThePictureRuleForMultipart) {
+TEST(TestCallDictionary, RowsInOrderAsTyped) {
     const DictCase cases[] = {
         {"get", SubmitKind::Get, {{"count", "5"}, {"q", "a b"}}, {{"count", "5"}, {"q", "a b"}}},
         {"post keeps pic", SubmitKind::Post, {{"pic", "/tmp/x.jpg"}}, {{"pic", "/tmp/x.jpg"}}},
@@ -30,20 +30,7 @@ TEST(TestCallDictionary, RowsInOrderWithThePictureRuleForMultipart) {
         {"postmul status then pic",
          SubmitKind::PostMultipart,
          {{"status", QStringLiteral("你好")}, {"pic", "/tmp/x.jpg"}},
-         {{"status", QStringLiteral("你好")}, {"pic", "pic|unkonw|/tmp/x.jpg"}}},
-        {"postmul pic first",
-         SubmitKind::PostMultipart,
-         {{"pic", "a"}, {"status", "b"}},
-         {{"pic", "pic|unkonw|a"}, {"status", "b"}}},
-        {"postmul Pic is text",
-         SubmitKind::PostMultipart,
-         {{"Pic", "/tmp/x.jpg"}},
-         {{"Pic", "/tmp/x.jpg"}}},
-        {"postmul pic and Pic differ",
-         SubmitKind::PostMultipart,
-         {{"pic", "1"}, {"Pic", "2"}},
-         {{"pic", "pic|unkonw|1"}, {"Pic", "2"}}},
-        {"postmul empty pic", SubmitKind::PostMultipart, {{"pic", ""}}, {{"pic", "pic|unkonw|"}}},
+         {{"status", QStringLiteral("你好")}, {"pic", "/tmp/x.jpg"}}},
         {"empty name row", SubmitKind::Get, {{"", "v"}}, {{"", "v"}}},
         {"values as typed",
          SubmitKind::Post,
@@ -54,6 +41,40 @@ TEST(TestCallDictionary, RowsInOrderWithThePictureRuleForMultipart) {
     for (const DictCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(entriesOf(TestCall::buildDictionary(c.kind, c.rows)), c.entries);
+    }
+}
+
+// Only the row named exactly "pic" reads a file; every other value is a text, whatever it holds.
+TEST(TestCallDictionary, MultipartPartsTextButForPic) {
+    using Kind = FormPart::Kind;
+    struct Case {
+        const char* name;
+        ParameterRows rows;
+        FormParts parts;
+    };
+    const Case cases[] = {
+        {"status then pic",
+         {{"status", QStringLiteral("你好")}, {"pic", "/tmp/x.jpg"}},
+         {{Kind::Text, "status", QStringLiteral("你好"), ""},
+          {Kind::File, "pic", "/tmp/x.jpg", "image/unknow"}}},
+        {"spec-like values stay texts",
+         {{"a", "x|y|z"}, {"b", "a|b"}, {"c", "file|txt|/etc/hostname"}, {"d", "txt|raw|"}},
+         {{Kind::Text, "a", "x|y|z", ""},
+          {Kind::Text, "b", "a|b", ""},
+          {Kind::Text, "c", "file|txt|/etc/hostname", ""},
+          {Kind::Text, "d", "txt|raw|", ""}}},
+        {"Pic is a text", {{"Pic", "/tmp/x.jpg"}}, {{Kind::Text, "Pic", "/tmp/x.jpg", ""}}},
+        {"pic path with a bar",
+         {{"pic", "/tmp/a|b.jpg"}},
+         {{Kind::File, "pic", "/tmp/a|b.jpg", "image/unknow"}}},
+        {"empty pic", {{"pic", ""}}, {{Kind::File, "pic", "", "image/unknow"}}},
+        {"no rows", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FormParts parts =
+            TestCall::multipartParts(TestCall::buildDictionary(SubmitKind::PostMultipart, c.rows));
+        EXPECT_TRUE(parts == c.parts);
     }
 }
 

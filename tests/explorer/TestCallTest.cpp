@@ -108,6 +108,41 @@ TEST(TestCall, PostmulSendsThePicRowAsAFile) {
     EXPECT_EQ(parts.find("status")->second.content, "你好\r\n");
 }
 
+// What the user types into a multipart call goes out whole as text parts, and a picture
+// named like a header placeholder keeps its name: the body byte for byte.
+TEST(TestCall, PostmulSendsTypedValuesWholeAndFileNamesLiterally) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("{boundary}.png");
+    const QByteArray bytes("\x89PNG\r\n\0{ct}", 11);
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    LoopbackServer server;
+    answerAll(server);
+    clsQuillo client = clientFor(server);
+    clickTest(
+        client, "postmul", "t/upload_pic",
+        {{"status", "x|y|z"}, {"a", "a|b"}, {"f", "file|txt|/etc/hostname"}, {"pic", picture}});
+    const auto hits = server.requests();
+    ASSERT_EQ(hits.size(), 1u);
+    const std::string type = hits[0].header("Content-Type");
+    const std::string prefix = "multipart/form-data; boundary=";
+    ASSERT_EQ(type.rfind(prefix, 0), 0u) << type;
+    const std::string b = type.substr(prefix.size());
+    const auto text = [&](const std::string& name, const std::string& value) {
+        return "--" + b + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+               value + "\r\n\r\n";
+    };
+    const std::string expected =
+        text("status", "x|y|z") + text("a", "a|b") + text("f", "file|txt|/etc/hostname") + "--" +
+        b + "\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"" +
+        picture.toStdString() + "\"\r\nContent-Type: image/unknow\r\n\r\n" + bytes.toStdString() +
+        "\r\n--" + b + "--\r\n";
+    EXPECT_EQ(hits[0].body, expected);
+}
+
 TEST(TestCall, NoneSendsNothing) {
     LoopbackServer server;
     answerAll(server);

@@ -1,6 +1,7 @@
 #include "publish/PublishCall.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,16 +29,56 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// The body as sent, and as a browser-style form reader (cpp-httplib's: "+" is a space)
+// reads it back: the status whole in both.
 TEST_F(PublishCallTest, WithoutPictureFormPostsTheEncodedStatus) {
-    const QString answer =
-        Publish::publish(m_client, false, "jpg", "/nowhere.jpg", QStringLiteral("café a&b"));
-    EXPECT_EQ(answer, QString::fromStdString(kAnswer));
+    const std::pair<QString, std::string> cases[] = {
+        {QStringLiteral("café a&b"), "status=caf%C3%A9%20a%26b"},
+        {"50%25off", "status=50%2525off"},
+        {"1+1=2", "status=1%2B1%3D2"},
+        {"a&b=c", "status=a%26b%3Dc"},
+        {"http://q.lo/a%20b", "status=http%3A%2F%2Fq.lo%2Fa%2520b"},
+    };
+    size_t sent = 0;
+    for (const auto& [status, body] : cases) {
+        SCOPED_TRACE(status.toStdString());
+        const QString answer = Publish::publish(m_client, false, "jpg", "/nowhere.jpg", status);
+        EXPECT_EQ(answer, QString::fromStdString(kAnswer));
+        const auto hits = m_server.requests();
+        ASSERT_EQ(hits.size(), ++sent);
+        const auto& hit = hits.back();
+        EXPECT_EQ(hit.method, "POST");
+        EXPECT_EQ(hit.target, "/2/t/add?access_token=tok123");
+        EXPECT_EQ(hit.header("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_EQ(hit.body, body);
+        httplib::Params read;
+        httplib::detail::parse_query_text(hit.body, read);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read.begin()->first, "status");
+        EXPECT_EQ(read.begin()->second, status.toStdString());
+    }
+}
+
+TEST_F(PublishCallTest, WithPictureTheStatusGoesOutWhole) {
+    const QString picture = m_dir.filePath(QStringLiteral("a|b.png"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PNG");
+    }
+    Publish::publish(m_client, true, "png", picture, QStringLiteral("价格|涨了"));
     const auto hits = m_server.requests();
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits[0].method, "POST");
-    EXPECT_EQ(hits[0].target, "/2/t/add?access_token=tok123");
-    EXPECT_EQ(hits[0].header("Content-Type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(hits[0].body, "status=caf%C3%A9 a&b");
+    const std::string type = hits[0].header("Content-Type");
+    const std::string prefix = "multipart/form-data; boundary=";
+    ASSERT_EQ(type.rfind(prefix, 0), 0u) << type;
+    const std::string b = type.substr(prefix.size());
+    EXPECT_EQ(hits[0].body,
+              "--" + b + "\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"" +
+                  picture.toStdString() + "\"\r\nContent-Type: image/x-png\r\n\r\nPNG\r\n--" + b +
+                  "\r\nContent-Disposition: form-data; name=\"status\"\r\n\r\n"
+                  "价格|涨了\r\n\r\n--" +
+                  b + "--\r\n");
 }
 
 TEST_F(PublishCallTest, WithPictureSendsTheFileAndTheStatus) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "upload/clsFileUpload.h"
+#include "upload/UploadError.h"
 
 using Module_Byte::StrToBytes;
 using Module_Byte::TextToBytes;

@@ -142,8 +142,8 @@ TEST_F(BodyTable, SpecsAndTheirParts) {
         {"kind in capitals", dictOf({{"k", "TXT|raw|x"}}), "--" + textPart("", "k", "x") + kClose},
         {"text subtype ignored", dictOf({{"k", "Txt|html|x"}}),
          "--" + textPart("", "k", "x") + kClose},
-        {"value ends at its first bar", dictOf({{"k", "txt|raw|a|b"}}),
-         "--" + textPart("", "k", "a") + kClose},
+        {"value keeps its bars", dictOf({{"k", "txt|raw|a|b"}}),
+         "--" + textPart("", "k", "a|b") + kClose},
         {"empty value is one NUL", dictOf({{"k", "txt|raw|"}}),
          "--" + textPart("", "k", QByteArray(1, '\0')) + kClose},
         {"text value in UTF-8", dictOf({{"k", "txt|raw|发"}}),
@@ -187,13 +187,14 @@ TEST_F(BodyTable, SpecsAndTheirParts) {
     }
 }
 
-// Names escape only '"', CR and LF; the templates are then filled in their fixed order,
-// so a placeholder inside a name is filled by a later step.
+// Names escape only '"', CR and LF and are otherwise taken literally: placeholder text
+// inside a name is not filled.
 TEST_F(BodyTable, NamesInHeaders) {
     const QString a = path("a.png");
     const QByteArray aBytes = awkwardBytes();
     writeFile(path("q\"u\r\no.png"), "Q");
     writeFile(path("{ct}.png"), "C");
+    writeFile(path("{boundary}.png"), "B");
     writeFile(path("100%.png"), "P");
     const QByteArray L = "\r\n--";
     struct Case {
@@ -212,16 +213,60 @@ TEST_F(BodyTable, NamesInHeaders) {
         {"percent in a file name stays", dictOf({{"p", "pic|png|" + path("100%.png")}}),
          "--" + filePart("", "p", path("100%.png").toUtf8(), "image/x-png", "P") + kClose},
         {"text name holding {boundary}", dictOf({{"x", "1"}, {"{boundary}", "2"}}),
-         "--" + textPart("", "x", "1") + textPart(L, L + B, "2") + kClose},
+         "--" + textPart("", "x", "1") + textPart(L, "{boundary}", "2") + kClose},
         {"file field named {file}", dictOf({{"{file}", "pic|png|" + a}}),
-         "--" + filePart("", a.toUtf8(), a.toUtf8(), "image/x-png", aBytes) + kClose},
+         "--" + filePart("", "{file}", a.toUtf8(), "image/x-png", aBytes) + kClose},
         {"file name holding {ct}", dictOf({{"p", "pic|gif|" + path("{ct}.png")}}),
-         "--" + filePart("", "p", path("image/gif.png").toUtf8(), "image/gif", "C") + kClose},
+         "--" + filePart("", "p", path("{ct}.png").toUtf8(), "image/gif", "C") + kClose},
+        {"file named {boundary}.png",
+         dictOf({{"s", "hi"}, {"p", "pic|png|" + path("{boundary}.png")}}),
+         "--" + textPart("", "s", "hi") +
+             filePart(L, "p", path("{boundary}.png").toUtf8(), "image/x-png", "B") + kClose},
+        {"text name holding {0}", dictOf({{"{0}", "1"}}), "--" + textPart("", "{0}", "1") + kClose},
     };
     clsFileUpload up(exampleClock());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(up.BuildFormData(up.c_strBoundary, c.dict), c.expected);
+    }
+}
+
+// Typed parts lay out the same bytes as the specs they stand for, and carry what a
+// spec cannot: bars in a text, a subtype or a path.
+TEST_F(BodyTable, TypedPartsAsTheirSpecs) {
+    const QString a = path("a.png");
+    const QString barred = path("a|b.png");
+    writeFile(barred, "AB");
+    const QByteArray L = "\r\n--";
+    clsFileUpload upload(exampleClock());
+    const QString b = upload.c_strBoundary;
+    struct Case {
+        const char* what;
+        FormParts parts;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"none", {}, "--" + kClose},
+        {"text then file",
+         {FormPart::text("s", "hi"), FormPart::file("p", a, "png")},
+         upload.BuildFormData(b, dictOf({{"s", "hi"}, {"p", "pic|png|" + a}}))},
+        {"file then empty text",
+         {FormPart::file("p", a, "JPG"), FormPart::text("s", "")},
+         upload.BuildFormData(b, dictOf({{"p", "file|JPG|" + a}, {"s", "txt|raw|"}}))},
+        {"bars stay in a text",
+         {FormPart::text("s", QStringLiteral("价格|涨了"))},
+         "--" + textPart("", "s", "价格|涨了") + kClose},
+        {"spec-like text is text",
+         {FormPart::text("v", "file|txt|/etc/hostname")},
+         "--" + textPart("", "v", "file|txt|/etc/hostname") + kClose},
+        {"bar in the path",
+         {FormPart::text("s", "x"), FormPart::file("p", barred, "p|ng")},
+         "--" + textPart("", "s", "x") + filePart(L, "p", barred.toUtf8(), "image/unknow", "AB") +
+             kClose},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(upload.BuildFormData(upload.c_strBoundary, c.parts), c.expected);
     }
 }
 
