@@ -36,7 +36,7 @@ IniFile::Written IniFile::writeValue(const QString& section, const QString& key,
 
     const QByteArray updated =
         IniText::withValue(working->text, section, key, NarrowText::toNarrow(value));
-    const bool secret = holdsSecret(updated);
+    const bool secret = holdsSecret(updated, m_secretKeys);
     // Nothing to change, unless the file must stop being readable by others.
     if (file.state == AtomicFile::State::Present && updated == working->text &&
         !(secret && file.readableByOthers))
@@ -49,10 +49,12 @@ IniFile::Written IniFile::writeValue(const QString& section, const QString& key,
     return madePrivate ? Written::MadePrivate : Written::Stored;
 }
 
-bool IniFile::holdsSecret(const QByteArray& text) const {
-    for (const SecretKey& secret : m_secretKeys) {
-        const std::optional<QByteArray> v = IniText::value(text, secret.section, secret.key);
-        if (v && !v->isEmpty()) return true;
+bool IniFile::holdsSecret(const QByteArray& text, const QList<SecretKey>& secretKeys) {
+    // Every occurrence counts: a reader that takes another one than ours (a
+    // second line of the key, a second section) still finds the secret there.
+    for (const SecretKey& secret : secretKeys) {
+        for (const QByteArray& v : IniText::allValues(text, secret.section, secret.key))
+            if (!v.isEmpty()) return true;
     }
     return false;
 }

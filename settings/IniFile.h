@@ -6,9 +6,9 @@
 
 // One INI file on disk, read and written one key at a time; nothing is cached,
 // so an edit made while the program runs is seen by the next read. Narrow
-// files (UTF-8 or GB18030, decided line by line) and UTF-16LE files with their
-// byte-order mark are read and written; a file in another Unicode form reads
-// as unreadable and is never written.
+// files (UTF-8 or GB18030, decided line by line) and UTF-16LE files, with or
+// without their byte-order mark, are read and written; a file in another
+// Unicode form reads as unreadable and is never written.
 class IniFile {
 public:
     // A key whose non-empty value is a secret: a file holding one is made 0600
@@ -44,9 +44,11 @@ public:
     // break in the value would start new keys of its own).
     Written writeValue(const QString& section, const QString& key, const QString& value) const;
 
-private:
-    bool holdsSecret(const QByteArray& text) const;
+    // Whether the text holds a non-empty value of any of these keys, in any of
+    // their lines and sections: the one check of whether a file must be private.
+    static bool holdsSecret(const QByteArray& text, const QList<SecretKey>& secretKeys);
 
+private:
     QString m_path;
     QList<SecretKey> m_secretKeys;
 };
