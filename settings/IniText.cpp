@@ -313,9 +313,12 @@ QByteArray withValue(const QByteArray& text, const QString& section, const QStri
 
     if (loc.keyFound) {
         const Line& line = loc.key;
-        // The same value again: not a byte changes, however the line is spelt.
+        // A value that reads as the one there already: not a byte changes, however
+        // the line is spelt.
         const Span old = unquoted(text, line.value);
-        if (line.equals >= 0 && QByteArrayView(text.constData() + old.begin, old.size()) == value)
+        const Span asRead = unquoted(value, trimmed(value.constData(), 0, value.size()));
+        if (line.equals >= 0 && QByteArrayView(text.constData() + old.begin, old.size()) ==
+                                    QByteArrayView(value.constData() + asRead.begin, asRead.size()))
             return text;
         // Keep the line as the file spells it, spaces around "=" included; only
         // the value itself is replaced.
