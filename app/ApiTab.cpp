@@ -214,6 +214,8 @@ void ApiTab::List_API_Click() {
     sApiMethod = selected.method;
     sApiDocUrl = selected.docUrl;
     Frame_param->setTitle(CatalogueLine::frameCaption(sApiMethod));
+    label_ParamName.at(0)->show();
+    Text_ParamValue.at(0)->show();
     ParameterPanel::rebuild(label_ParamName, Text_ParamValue, ParameterNames::split(sApiParam));
     showDocumentation();
 }
@@ -227,6 +229,9 @@ void ApiTab::selectNothing(const QString& why) {
     sApiDocUrl.clear();
     Frame_param->setTitle(CatalogueLine::frameCaption(sApiMethod));
     ParameterPanel::rebuild(label_ParamName, Text_ParamValue, {});
+    // Not even the one empty row of a method without parameters: nothing to type into.
+    label_ParamName.at(0)->hide();
+    Text_ParamValue.at(0)->hide();
     showNoDocumentation(why);
 }
 

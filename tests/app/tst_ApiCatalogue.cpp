@@ -133,6 +133,7 @@ private slots:
         QCOMPARE(tab->label_ParamName.size(), 1);
         QCOMPARE(tab->label_ParamName_0->text(), QString());
         QCOMPARE(tab->Text_ParamValue_0->text(), QString());
+        QVERIFY(tab->Text_ParamValue_0->isHidden() && tab->label_ParamName_0->isHidden());
         QCOMPARE(h.documentationFetches(), fetches);
         QTRY_VERIFY(h.web3Body().contains(reason));
 
@@ -153,6 +154,7 @@ private slots:
         h.clickLine(0);
         QCOMPARE(tab->sApiPath, QStringLiteral("t/show"));
         QCOMPARE(tab->label_ParamName.size(), 2);
+        QVERIFY(tab->Text_ParamValue_0->isVisible() && tab->Text_ParamValue.at(1)->isVisible());
         QTest::mouseClick(tab->Cmd_Test, Qt::LeftButton);
         QCOMPARE(h.requestsStartingWith("GET /2/t/show.json"), 1);
         QCOMPARE(h.messages().messages.size(), 3);
