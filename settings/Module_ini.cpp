@@ -38,18 +38,30 @@ void tell(const QString& text) {
 // takes milliseconds; a holder that keeps the lock this long is stuck.
 constexpr std::chrono::seconds kLockWait(2);
 
+// After a wait in vain the holder is taken to be stuck: later writes wait only
+// as long as a write takes, so that start-up's dozen write-backs do not freeze
+// the window for half a minute. The first write that gets the lock waits in
+// full again.
+constexpr std::chrono::milliseconds kStuckLockWait(100);
+bool& lockSeemsStuck() {
+    static bool stuck = false;
+    return stuck;
+}
+
 IniFile settingsFile() {
     const QString section = QStringLiteral("Quillo");
     return IniFile(settingsPath(),
                    {{section, QStringLiteral("App_Secret")},
                     {section, QStringLiteral("access_Token")},
                     {section, QStringLiteral("code")}},
-                   kLockWait);
+                   lockSeemsStuck() ? kStuckLockWait : std::chrono::milliseconds(kLockWait));
 }
 
 void write(const QString& section, const QString& key, const QString& value, IniFile::When when) {
     try {
-        switch (settingsFile().writeValue(section, key, value, when)) {
+        const IniFile::Written written = settingsFile().writeValue(section, key, value, when);
+        lockSeemsStuck() = written == IniFile::Written::Busy;
+        switch (written) {
             case IniFile::Written::MadePrivate:
                 tell(QStringLiteral(
                          "设置文件“%1”中保存着应用密钥、访问令牌或授权码，而其他用户也能读取它。"
@@ -58,7 +70,8 @@ void write(const QString& section, const QString& key, const QString& value, Ini
                 break;
             case IniFile::Written::Busy:
                 tell(QStringLiteral("设置文件“%1”正被另一个程序写入，等了 %2 秒仍未轮到本程序："
-                                    "“%3”的新值没有保存，文件保持原样。")
+                                    "“%3”的新值没有保存，文件保持原样。在那个程序写完之前，"
+                                    "本程序之后的写入不再久等。")
                          .arg(settingsPath())
                          .arg(kLockWait.count())
                          .arg(key));

@@ -17,7 +17,8 @@ QString ReadIniValue(const QString& section, const QString& key, const QString& 
 
 // Sets the key, creating file, section and key as needed. Failures are silent
 // but one: when another program keeps writing the file for 2 seconds, the value
-// is not stored and the user is told. A file holding the application secret,
+// is not stored and the user is told; until a write gets through again, later
+// writes wait a tenth of a second only. A file holding the application secret,
 // the access token or the code that group or others could read is made 0600 by
 // the write, and the user is told.
 void WriteIniValue(const QString& section, const QString& key, const QString& value);

@@ -53,6 +53,10 @@ WriteLock WriteLock::acquire(const QString& filePath, std::chrono::milliseconds 
         ::close(fd);
         return {State::Failed, -1};
     }
+    if (wait.count() <= 0) {
+        ::close(fd);
+        return {State::TimedOut, -1};
+    }
 
     auto waiter = std::make_shared<Waiter>();
     std::thread([waiter, fd] {

@@ -62,46 +62,72 @@ TEST_F(WriteLockTest, TwoProcessesWritingAtOnceLoseNothing) {
 // Holds the writers' lock as another program would.
 class HeldLock {
 public:
-    explicit HeldLock(const QString& folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    explicit HeldLock(QString folder) : m_folder(std::move(folder)) {}
     ~HeldLock() { release(); }
-    bool take() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+    bool take() {
+        if (m_fd < 0)
+            m_fd =
+                ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A writer that gave up may still take and drop the lock once: try for a while.
+        for (int tries = 0; m_fd >= 0 && tries < 200; ++tries) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) return true;
+            ::usleep(10000);
+        }
+        return false;
+    }
     void release() {
         if (m_fd >= 0) ::close(m_fd);
         m_fd = -1;
     }
 
 private:
-    int m_fd;
+    QString m_folder;
+    int m_fd = -1;
 };
 
 // A lock that stays taken: the write gives up after its wait, stores nothing,
 // and the user is told what was not saved; once free, writes go on.
 TEST_F(WriteLockTest, ALockHeldPastTheWaitStoresNothingAndSaysSo) {
-    put("[Quillo]\ncode=old\n");
+    put("[Quillo]\nremind=old\n");
     HeldLock other(folder());
     ASSERT_TRUE(other.take());
 
     const IniFile quick(path(), {}, std::chrono::milliseconds(100));
-    EXPECT_EQ(quick.writeValue("Quillo", "code", "new"), IniFile::Written::Busy);
-    EXPECT_EQ(bytes(), "[Quillo]\ncode=old\n");
+    EXPECT_EQ(quick.writeValue("Quillo", "remind", "new"), IniFile::Written::Busy);
+    EXPECT_EQ(bytes(), "[Quillo]\nremind=old\n");
 
     QStringList notices;
     Module_ini::SetNoticeHandler([&notices](const QString& text) { notices << text; });
     QElapsedTimer waited;
     waited.start();
-    Module_ini::WriteIniValue("Quillo", "code", "new");
+    Module_ini::WriteIniValue("Quillo", "remind", "new");
     EXPECT_GE(waited.elapsed(), 1900);  // the user's writes wait 2 seconds
-    Module_ini::SetNoticeHandler(nullptr);
-    EXPECT_EQ(bytes(), "[Quillo]\ncode=old\n");
+    EXPECT_EQ(bytes(), "[Quillo]\nremind=old\n");
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains(path())) << notices[0].toStdString();
-    EXPECT_TRUE(notices[0].contains(QStringLiteral("“code”的新值没有保存")))
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("“remind”的新值没有保存")))
         << notices[0].toStdString();
 
+    // The holder seems stuck: the next write waits briefly only, and tells again.
+    waited.restart();
+    Module_ini::WriteIniValue("Quillo", "uid", "1");
+    EXPECT_LT(waited.elapsed(), 1000);
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices[1].contains(QStringLiteral("“uid”的新值没有保存")));
+
+    // Once it lets go, writes get through, and wait in full again after that.
     other.release();
-    EXPECT_EQ(quick.writeValue("Quillo", "code", "new"), IniFile::Written::Stored);
-    EXPECT_EQ(bytes(), "[Quillo]\ncode=new\n");
+    EXPECT_EQ(quick.writeValue("Quillo", "remind", "new"), IniFile::Written::Stored);
+    Module_ini::WriteIniValue("Quillo", "uid", "1");
+    EXPECT_EQ(bytes(), "[Quillo]\nremind=new\nuid=1\n");
+    ASSERT_TRUE(other.take());
+    waited.restart();
+    Module_ini::WriteIniValue("Quillo", "uid", "2");
+    EXPECT_GE(waited.elapsed(), 1900);
+    Module_ini::SetNoticeHandler(nullptr);
+    EXPECT_EQ(notices.size(), 3);
+    other.release();
+    Module_ini::WriteIniValue("Quillo", "uid", "2");  // leaves nothing stuck for the next test
 }
 
 // A write that waited its turn goes ahead once the other writer lets go.
