@@ -48,18 +48,23 @@ bool& lockSeemsStuck() {
     return stuck;
 }
 
-IniFile settingsFile() {
+std::chrono::milliseconds lockWait() {
+    return lockSeemsStuck() ? kStuckLockWait : std::chrono::milliseconds(kLockWait);
+}
+
+IniFile settingsFile(std::chrono::milliseconds wait = lockWait()) {
     const QString section = QStringLiteral("Quillo");
     return IniFile(settingsPath(),
                    {{section, QStringLiteral("App_Secret")},
                     {section, QStringLiteral("access_Token")},
                     {section, QStringLiteral("code")}},
-                   lockSeemsStuck() ? kStuckLockWait : std::chrono::milliseconds(kLockWait));
+                   wait);
 }
 
 void write(const QString& section, const QString& key, const QString& value, IniFile::When when) {
     try {
-        const IniFile::Written written = settingsFile().writeValue(section, key, value, when);
+        const std::chrono::milliseconds waited = lockWait();
+        const IniFile::Written written = settingsFile(waited).writeValue(section, key, value, when);
         lockSeemsStuck() = written == IniFile::Written::Busy;
         switch (written) {
             case IniFile::Written::MadePrivate:
@@ -73,7 +78,7 @@ void write(const QString& section, const QString& key, const QString& value, Ini
                                     "“%3”的新值没有保存，文件保持原样。在那个程序写完之前，"
                                     "本程序之后的写入不再久等。")
                          .arg(settingsPath())
-                         .arg(kLockWait.count())
+                         .arg(QString::number(waited.count() / 1000.0))
                          .arg(key));
                 break;
             case IniFile::Written::Refused:

@@ -105,6 +105,7 @@ TEST_F(WriteLockTest, ALockHeldPastTheWaitStoresNothingAndSaysSo) {
     EXPECT_EQ(bytes(), "[Quillo]\nremind=old\n");
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains(path())) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("等了 2 秒")));
     EXPECT_TRUE(notices[0].contains(QStringLiteral("“remind”的新值没有保存")))
         << notices[0].toStdString();
 
@@ -113,6 +114,7 @@ TEST_F(WriteLockTest, ALockHeldPastTheWaitStoresNothingAndSaysSo) {
     Module_ini::WriteIniValue("Quillo", "uid", "1");
     EXPECT_LT(waited.elapsed(), 1000);
     ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices[1].contains(QStringLiteral("等了 0.1 秒"))) << notices[1].toStdString();
     EXPECT_TRUE(notices[1].contains(QStringLiteral("“uid”的新值没有保存")));
 
     // Once it lets go, writes get through, and wait in full again after that.
