@@ -203,17 +203,42 @@ void ApiTab::List_API_Click() {
     try {
         selected = CatalogueLine::parse(List_API->item(row)->text(), m_docSiteRoot);
     } catch (const CatalogueError& error) {
+        selectNothing(error.message());
         m_ctx.messages.show(error.message(), MessageSink::Icon::Warning);
         return;
     }
+    m_refusal.clear();
     m_selectedLine = List_API->item(row)->text();
     sApiPath = selected.path;
     sApiParam = selected.param;
     sApiMethod = selected.method;
     sApiDocUrl = selected.docUrl;
     Frame_param->setTitle(CatalogueLine::frameCaption(sApiMethod));
+    label_ParamName.at(0)->show();
+    Text_ParamValue.at(0)->show();
     ParameterPanel::rebuild(label_ParamName, Text_ParamValue, ParameterNames::split(sApiParam));
     showDocumentation();
+}
+
+void ApiTab::selectNothing(const QString& why) {
+    m_refusal = why;
+    m_selectedLine.clear();
+    sApiPath.clear();
+    sApiParam.clear();
+    sApiMethod.clear();
+    sApiDocUrl.clear();
+    Frame_param->setTitle(CatalogueLine::frameCaption(sApiMethod));
+    ParameterPanel::rebuild(label_ParamName, Text_ParamValue, {});
+    // Not even the one empty row of a method without parameters: nothing to type into.
+    label_ParamName.at(0)->hide();
+    Text_ParamValue.at(0)->hide();
+    showNoDocumentation(why);
+}
+
+void ApiTab::showNoDocumentation(const QString& why) {
+    Web3->replaceBodyHtml(DocumentationCutout::StylePrefix.toString() +
+                          QStringLiteral("<p>无法显示接口说明：") + why.toHtmlEscaped() +
+                          QStringLiteral("</p>"));
 }
 
 void ApiTab::showDocumentation() {
@@ -224,14 +249,17 @@ void ApiTab::showDocumentation() {
         html = DocumentationCutout::viewHtml(m_ctx.quillo.httpGet(sApiDocUrl, nullptr, false));
     });
     // The box has told why; the view keeps saying it until the next selection.
-    if (!shown)
-        html = DocumentationCutout::StylePrefix.toString() +
-               QStringLiteral("<p>无法显示接口说明：") + messages.last.toHtmlEscaped() +
-               QStringLiteral("</p>");
-    Web3->replaceBodyHtml(html);
+    if (shown)
+        Web3->replaceBodyHtml(html);
+    else
+        showNoDocumentation(messages.last);
 }
 
 void ApiTab::Cmd_Help_Click() {
+    if (!m_refusal.isEmpty()) {
+        m_ctx.messages.show(m_refusal, MessageSink::Icon::Information);
+        return;
+    }
     if (sApiDocUrl.isEmpty()) {
         m_ctx.messages.show(QStringLiteral("请先在API接口列表中选择一个接口。"),
                             MessageSink::Icon::Information);
@@ -244,7 +272,10 @@ void ApiTab::Cmd_Help_Click() {
 
 void ApiTab::Cmd_Test_Click() {
     const TestCall::SubmitKind kind = TestCall::submitKindOf(sApiMethod);
-    if (kind == TestCall::SubmitKind::None) return;
+    if (kind == TestCall::SubmitKind::None) {
+        m_ctx.messages.show(notSentText(), MessageSink::Icon::Information);
+        return;
+    }
     ParamDict dict;
     const TestCall::ParameterRows rows = ParameterPanel::rows(label_ParamName, Text_ParamValue);
     try {
@@ -262,6 +293,13 @@ void ApiTab::Cmd_Test_Click() {
         Text_Test->setPlainText(
             TestCall::run(m_ctx.quillo, kind, TestCall::requestPath(sApiPath), dict));
     });
+}
+
+// Why 测试结果 sends nothing for the selection as it stands.
+QString ApiTab::notSentText() const {
+    if (!m_refusal.isEmpty()) return QStringLiteral("请求没有发送。") + m_refusal;
+    if (sApiDocUrl.isEmpty()) return QStringLiteral("请先在API接口列表中选择一个接口。");
+    return QStringLiteral("提交方式“%1”不是 get、post 或 postmul，请求没有发送。").arg(sApiMethod);
 }
 
 bool ApiTab::restoreTestCall(const TestCallHistory::Entry& entry) {

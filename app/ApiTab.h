@@ -92,10 +92,15 @@ private:
     // The row of List_API that is selected, or -1.
     int selectedRow() const;
     void showDocumentation();
+    void showNoDocumentation(const QString& why);
+    // A refused line: nothing of it, and nothing of the line before, stays selected.
+    void selectNothing(const QString& why);
+    QString notSentText() const;
 
     TabContext& m_ctx;
     QString m_docSiteRoot;
     QString m_selectedLine;  // the catalogue line of the last selection
+    QString m_refusal;       // why the line selected last was refused; empty when it was not
     TestCallHistory m_history;
     // selectedRow() when the last mouse press reached the list.
     int m_selectedAtPress = -1;

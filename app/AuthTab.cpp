@@ -108,7 +108,8 @@ void AuthTab::Cmd_RefreshToken_Click() {
 void AuthTab::requestToken(QString (clsQuillo::*request)(), const QString& action,
                            const QString& success) {
     clsQuillo& quillo = m_ctx.quillo;
-    // Without an answer the fields still hold an earlier token: that is no success.
+    // Without an answer, or with one that brought no token, the fields still
+    // hold an earlier token: that is no success.
     QString answer;
     const bool answered = RequestGuard::run(m_ctx.messages, [&] {
         const ExchangeAction scope(action);
@@ -116,6 +117,6 @@ void AuthTab::requestToken(QString (clsQuillo::*request)(), const QString& actio
         Text_Log->setPlainText(answer);
     });
     if (answered) emit tokenAnswered(answer);
-    if (answered && !quillo.c_access_Token.isEmpty())
+    if (answered && quillo.lastTokenAnswerHadToken())
         m_ctx.messages.show(success, MessageSink::Icon::Information);
 }

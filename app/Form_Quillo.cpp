@@ -124,7 +124,8 @@ void Form_Quillo::createLogAndKeys() {
     tokenLine = new TokenStatusLine(statusBar());
     statusBar()->addWidget(tokenLine, 1);
     connect(authTab, &AuthTab::tokenAnswered, this, [this](const QString& answer) {
-        tokenLine->show(TokenState::afterAnswer(*m_quillo, answer, QDateTime::currentDateTime()));
+        tokenLine->show(TokenState::afterAnswer(tokenLine->state(), *m_quillo, answer,
+                                                QDateTime::currentDateTime()));
     });
     connect(apiTab, &ApiTab::testCallRecorded, logDock->historyPanel, &TestHistoryPanel::refresh);
     connect(logDock->historyPanel, &TestHistoryPanel::restoreRequested, this,

@@ -15,10 +15,9 @@ void TokenStatusLine::show(const TokenState& state) {
 
 void TokenStatusLine::refresh() {
     setText(m_state.statusText(QDateTime::currentDateTime()));
-    // An emptied token is what the next call will trip over: make it stand out.
-    setStyleSheet(m_state.emptiedByRequest ? QStringLiteral("color: #a00000;") : QString());
-    setToolTip(
-        m_state.emptiedByRequest
-            ? QStringLiteral("上一次令牌请求没有拿到令牌，字段已被清空；请重新登录后再“授权”")
-            : QStringLiteral("当前的访问令牌（只显示最后 6 个字符）"));
+    // A request that brought no token is worth noticing: make it stand out.
+    setStyleSheet(m_state.unchangedByRequest ? QStringLiteral("color: #a00000;") : QString());
+    setToolTip(m_state.unchangedByRequest
+                   ? QStringLiteral("上一次令牌请求没有拿到新令牌，原来的令牌未变")
+                   : QStringLiteral("当前的访问令牌（只显示最后 6 个字符）"));
 }

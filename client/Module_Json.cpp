@@ -4,16 +4,20 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 
 // What comes out for each kind of member of a valid document:
 //   string          its text, escapes decoded
-//   whole number    plain digits (a leading "-" when negative), exact for any
+//   integer literal plain digits (a leading "-" when negative), exact for any
 //                   integer literal, also beyond 64 bits
+//   other whole     plain digits too (1e15, 1.5e3, 2.0), worked out from the
+//   numbers         literal, for any number within a double's range
 //   other numbers   the shortest decimal text that reads back as the same double
-//                   ("1.5", "1e+20", "1e-07"); a number beyond the range of a
+//                   ("1.5", "1e-07"); a number beyond the range of a
 //                   double (1e400, 1e-400) is its own text
 //   true / false    "true" / "false"
 //   object / array  the text as written without white space between tokens:
@@ -27,6 +31,42 @@ namespace {
 
 bool isIntegerLiteral(const QByteArray& literal) {
     return !literal.contains('.') && !literal.contains('e') && !literal.contains('E');
+}
+
+// A number literal whose value is a whole number (1e15, 1.5e3, 2.0) as plain
+// digits, worked out from the literal's own digits, so nothing is rounded.
+// nullopt for a fraction, and for an exponent that does not fit an int64.
+std::optional<QString> wholeDigits(const QByteArray& literal) {
+    const qsizetype e = std::max(literal.indexOf('e'), literal.indexOf('E'));
+    const QByteArray mantissa = e < 0 ? literal : literal.left(e);
+    std::int64_t exponent = 0;
+    if (e >= 0) {
+        QByteArray written = literal.mid(e + 1);
+        if (written.startsWith('+')) written.remove(0, 1);
+        const auto [end, error] =
+            std::from_chars(written.constData(), written.constEnd(), exponent);
+        if (error != std::errc() || end != written.constEnd()) return std::nullopt;
+    }
+    const bool negative = mantissa.startsWith('-');
+    const qsizetype start = negative ? 1 : 0;
+    const qsizetype point = mantissa.indexOf('.');
+    const QByteArray whole = mantissa.mid(start, point < 0 ? -1 : point - start);
+    const QByteArray fraction = point < 0 ? QByteArray() : mantissa.mid(point + 1);
+    QByteArray digits = whole + fraction;
+    qsizetype first = 0;
+    while (first < digits.size() && digits[first] == '0') ++first;
+    if (first == digits.size()) return QStringLiteral("0");  // -0.0e5 is zero too
+    digits.remove(0, first);
+    // The value is digits times 10 to the power shift.
+    std::int64_t shift = exponent - fraction.size();
+    while (shift < 0 && digits.endsWith('0')) {
+        digits.chop(1);
+        ++shift;
+    }
+    if (shift < 0) return std::nullopt;
+    digits.append(QByteArray(static_cast<qsizetype>(shift), '0'));
+    if (negative) digits.prepend('-');
+    return QString::fromLatin1(digits);
 }
 
 QString numberText(QStringView literal) {
@@ -43,6 +83,8 @@ QString numberText(QStringView literal) {
     double value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
     if (error != std::errc() || end != last) return literal.toString();
+    // Within a double's range a whole number has at most 309 digits.
+    if (const std::optional<QString> digits = wholeDigits(bytes)) return *digits;
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 

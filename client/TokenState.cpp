@@ -29,18 +29,20 @@ TokenState TokenState::fromClient(const clsQuillo& client) {
     return state;
 }
 
-TokenState TokenState::afterAnswer(const clsQuillo& client, const QString& answer,
-                                   const QDateTime& at) {
-    TokenState state = fromClient(client);
-    if (!client.c_access_Token.isEmpty()) {
+TokenState TokenState::afterAnswer(const TokenState& before, const clsQuillo& client,
+                                   const QString& answer, const QDateTime& at) {
+    const QStringList members = Module_Json::GetJsonValues(
+        answer, {QStringLiteral("access_token"), QStringLiteral("error_description"),
+                 QStringLiteral("error")});
+    if (!members[0].isEmpty()) {
+        TokenState state = fromClient(client);
         state.obtainedAt = at;
         return state;
     }
-    state.emptiedByRequest = true;
-    const QStringList members = Module_Json::GetJsonValues(
-        answer, {QStringLiteral("error_description"), QStringLiteral("error")});
-    const QString& description = members[0];
-    const QString& error = members[1];
+    TokenState state = before;
+    state.unchangedByRequest = true;
+    const QString& description = members[1];
+    const QString& error = members[2];
     if (!description.isEmpty())
         state.reason =
             error.isEmpty() ? description : QStringLiteral("%1（%2）").arg(description, error);
@@ -57,10 +59,8 @@ QDateTime TokenState::validUntil() const {
 }
 
 QString TokenState::statusText(const QDateTime& now) const {
-    if (tokenEnd.isEmpty()) {
-        if (emptiedByRequest) return QStringLiteral("令牌现已为空：%1").arg(reason);
-        return QStringLiteral("没有令牌");
-    }
+    if (unchangedByRequest) return unchangedText(now);
+    if (tokenEnd.isEmpty()) return QStringLiteral("没有令牌");
     QString text = QStringLiteral("令牌 …%1").arg(tokenEnd);
     if (obtainedAt.isValid()) {
         text += QStringLiteral(" · 获取于 %1").arg(timeText(obtainedAt));
@@ -77,4 +77,11 @@ QString TokenState::statusText(const QDateTime& now) const {
     }
     if (!uid.isEmpty()) text += QStringLiteral(" · uid %1").arg(uid);
     return text;
+}
+
+// The failed request first, then the token that is still in force.
+QString TokenState::unchangedText(const QDateTime& now) const {
+    TokenState kept = *this;
+    kept.unchangedByRequest = false;
+    return QStringLiteral("令牌未变：%1 · %2").arg(reason, kept.statusText(now));
 }

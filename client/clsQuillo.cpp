@@ -77,19 +77,23 @@ QString clsQuillo::httpPost(const QString& sUrl, const ParamDict* param, bool us
     return request.responseText();
 }
 
-namespace {
-
 // The token request goes out first: if it throws, no field has been touched.
-QString tokenRequest(clsQuillo& client, const QString& tokenTemplate) {
+QString clsQuillo::tokenRequest(const QString& tokenTemplate) {
+    clsQuillo& client = *this;
     const QString url = FillTemplate(tokenTemplate, {{QStringLiteral("{0}"), client.c_tokenUrl},
                                                      {QStringLiteral("{1}"), client.c_App_Key},
                                                      {QStringLiteral("{2}"), client.c_App_Secret},
                                                      {QStringLiteral("{3}"), client.c_redirect_uri},
                                                      {QStringLiteral("{6}"), client.c_code}});
+    client.m_lastTokenAnswerHadToken = false;
     const QString answer = client.httpPost(url, nullptr, false);
     const QStringList members = Module_Json::GetJsonValues(
         answer, {QStringLiteral("access_token"), QStringLiteral("expires_in"),
                  QStringLiteral("remind_in"), QStringLiteral("uid")});
+    // The platform keeps honouring the token it gave before: an answer without
+    // a new one (a reused code, any error) must not throw that one away.
+    client.m_lastTokenAnswerHadToken = !members[0].isEmpty();
+    if (members[0].isEmpty()) return answer;
     client.c_access_Token = members[0];
     client.c_expires_in = members[1];
     client.c_remind_in = members[2];
@@ -97,8 +101,6 @@ QString tokenRequest(clsQuillo& client, const QString& tokenTemplate) {
     return answer;
 }
 
-}  // namespace
+QString clsQuillo::Get_oauth_token() { return tokenRequest(kCodeExchangeTemplate); }
 
-QString clsQuillo::Get_oauth_token() { return tokenRequest(*this, kCodeExchangeTemplate); }
-
-QString clsQuillo::Get_refresh_token() { return tokenRequest(*this, kRefreshTemplate); }
+QString clsQuillo::Get_refresh_token() { return tokenRequest(kRefreshTemplate); }

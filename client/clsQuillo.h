@@ -23,10 +23,13 @@ public:
     QString c_remind_in;
     QString c_uid;
 
-    // Code exchange and refresh: POST to the filled token template, then all
-    // four token fields are overwritten from the answer. Returns the answer.
+    // Code exchange and refresh: POST to the filled token template; an answer
+    // with a non-empty "access_token" overwrites all four token fields, any
+    // other answer leaves them as they were. Returns the answer.
     QString Get_oauth_token();
     QString Get_refresh_token();
+    // Whether the last answer of those two brought a token (and so was taken).
+    bool lastTokenAnswerHadToken() const { return m_lastTokenAnswerHadToken; }
 
     // Multipart POST through a fresh clsFileUpload: of field specs, or of typed
     // parts, which go out exactly as given.
@@ -42,4 +45,9 @@ public:
     QString requestUrl(const QString& sUrl, bool useBaseUrl) const;
     // The authorization page address for the login browser.
     QString authorizePageUrl() const;
+
+private:
+    QString tokenRequest(const QString& tokenTemplate);
+
+    bool m_lastTokenAnswerHadToken = false;
 };

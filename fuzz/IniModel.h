@@ -4,8 +4,8 @@
 // from the file's rules and sharing nothing with the engine it checks: a line
 // ends at CR, LF or CRLF; ";" and "#" start comments; "[name]" opens a
 // section; names match ignoring the case of ASCII letters only, after spaces
-// and leading U+FEFF marks; a value loses the blanks around it and one pair
-// of quotes. Names in a line that is not UTF-8 (GB18030) are not modelled,
+// and leading U+FEFF marks; a value ends at a Ctrl-Z and loses the blanks
+// around it and one pair of quotes. Names in a line that is not UTF-8 (GB18030) are not modelled,
 // nor where such a line's section header ends: a lookup that meets one is
 // Unknown.
 
@@ -90,7 +90,12 @@ inline Parsed parse(const Line& line, bool firstLine) {
     p.kind = Kind::Key;
     const qsizetype eq = c.indexOf('=');
     p.name = eq < 0 ? c : trimBlanks(c.left(eq));
-    p.value = eq < 0 ? QByteArray() : readForm(c.mid(eq + 1));
+    if (eq >= 0) {
+        QByteArray written = c.mid(eq + 1);
+        const qsizetype ctrlZ = written.indexOf('\x1A');  // ends the value
+        if (ctrlZ >= 0) written.truncate(ctrlZ);
+        p.value = readForm(written);
+    }
     return p;
 }
 
@@ -179,7 +184,7 @@ inline bool writable(const QString& section, const QString& key, const QString& 
     const QString s = normalName(section), k = normalName(key);
     if (s.isEmpty() || k.isEmpty() || breaksLine(section) || breaksLine(key) || breaksLine(value))
         return false;
-    if (s.contains(u']') || k.contains(u'=')) return false;
+    if (s.contains(u']') || k.contains(u'=') || value.contains(u'\x1A')) return false;
     return k[0] != u';' && k[0] != u'#' && k[0] != u'[';
 }
 

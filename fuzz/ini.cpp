@@ -167,9 +167,11 @@ void checkOnDisk(const QByteArray& text, const Name& n, const QString& value, qs
     }
     const IniFile ini(path);
     const IniFile::Value read = ini.readValue(n.section, n.key, maxBytes);
-    // A file starting with a UTF-16 or UTF-32 mark is another form; only narrow files here.
+    // A file starting with a UTF-16 or UTF-32 mark, or with a zero byte first or
+    // second (UTF-16 without a mark), is another form; only narrow files here.
     const bool narrow = !text.startsWith("\xFF\xFE") && !text.startsWith("\xFE\xFF") &&
-                        !text.startsWith(QByteArray("\x00\x00\xFE\xFF", 4));
+                        !text.startsWith(QByteArray("\x00\x00\xFE\xFF", 4)) &&
+                        !(text.size() >= 2 && (text[0] == '\0' || text[1] == '\0'));
     if (narrow) {
         const std::optional<IniText::Value> found = IniText::find(text, n.section, n.key);
         const QByteArray want =

@@ -64,7 +64,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 // The file a write goes to: path with its symbolic links followed, also a last
 // link whose target does not exist yet. nullopt for a loop or a broken step.
-std::optional<QByteArray> writeTarget(QByteArray path) {
+std::optional<QByteArray> resolveLinks(QByteArray path) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (::lstat(path.constData(), &st) != 0) {
@@ -88,6 +88,13 @@ std::optional<QByteArray> writeTarget(QByteArray path) {
 }  // namespace
 
 namespace AtomicFile {
+
+std::optional<QString> writeTarget(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    const std::optional<QByteArray> resolved = resolveLinks(QFile::encodeName(path));
+    if (!resolved) return std::nullopt;
+    return QFile::decodeName(*resolved);
+}
 
 Contents read(const QString& path) {
     Contents contents;
@@ -113,7 +120,7 @@ Contents read(const QString& path) {
 bool replace(const QString& path, const QByteArray& bytes, Privacy privacy, bool* madePrivate) {
     if (madePrivate) *madePrivate = false;
     if (path.isEmpty()) return false;
-    const std::optional<QByteArray> resolved = writeTarget(QFile::encodeName(path));
+    const std::optional<QByteArray> resolved = resolveLinks(QFile::encodeName(path));
     if (!resolved) return false;
     const QByteArray& target = *resolved;
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Whole-file reads and crash-safe whole-file replacement for the settings file.
 namespace AtomicFile {
 
@@ -22,6 +24,10 @@ enum class Privacy {
 // The file's bytes. Anything but a readable regular file is Unreadable, so that
 // a caller never mistakes it for a missing file and writes over it.
 Contents read(const QString& path);
+
+// The file a replace writes to: path with its symbolic links followed, also a
+// last link whose target does not exist yet. nullopt for a loop or a broken step.
+std::optional<QString> writeTarget(const QString& path);
 
 // Replaces the file through a temporary file in the same folder and a rename,
 // so a crash leaves either the old or the new file, never half of one. A

@@ -35,10 +35,18 @@ std::optional<Working> open(const QByteArray& file) {
     if (file.startsWith(kUtf32LeMark) || file.startsWith(kUtf32BeMark) ||
         file.startsWith(kUtf16BeMark))
         return std::nullopt;
-    if (!file.startsWith(kUtf16LeMark)) return Working{Form::Narrow, file};
-    const std::optional<QString> text = utf16LeText(file.mid(kUtf16LeMark.size()));
+    Form form = Form::Narrow;
+    if (file.startsWith(kUtf16LeMark))
+        form = Form::Utf16Le;
+    else if (file.size() >= 2 && file[0] != '\0' && file[1] == '\0')
+        form = Form::Utf16LeWithoutMark;  // narrow text has no zero byte: "[" "\0" is UTF-16LE
+    else if (file.size() >= 2 && file[0] == '\0')
+        return std::nullopt;  // UTF-16BE or UTF-32 without a mark
+    if (form == Form::Narrow) return Working{Form::Narrow, file};
+    const qsizetype mark = form == Form::Utf16Le ? kUtf16LeMark.size() : 0;
+    const std::optional<QString> text = utf16LeText(file.mid(mark));
     if (!text) return std::nullopt;
-    return Working{Form::Utf16Le, text->toUtf8()};
+    return Working{form, text->toUtf8()};
 }
 
 QByteArray save(const QByteArray& text, Form form) {
@@ -46,7 +54,7 @@ QByteArray save(const QByteArray& text, Form form) {
     // A U+FEFF at the start of the text is a character of the file, not a mark to drop.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     const QString unicode = utf8(text);
-    QByteArray out = kUtf16LeMark;
+    QByteArray out = form == Form::Utf16Le ? kUtf16LeMark : QByteArray();
     out.reserve(out.size() + unicode.size() * 2);
     for (const QChar c : unicode) {
         out.append(static_cast<char>(c.unicode() & 0xFF));

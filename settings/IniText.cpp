@@ -4,11 +4,14 @@
 #include "text/NarrowText.h"
 
 #include <QByteArrayView>
+#include <QList>
 
 #include <cstring>
 #include <utility>
 
 namespace {
+
+constexpr char kCtrlZ = '\x1A';
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -98,11 +101,17 @@ private:
         if (eq) {
             line.equals = static_cast<const char*>(eq) - m_data;
             line.name = trimmed(m_data, content.begin, line.equals);
-            line.value = trimmed(m_data, line.equals + 1, content.end);
+            line.value = trimmed(m_data, line.equals + 1, endOfValue(line.equals + 1, content.end));
         } else {
             line.name = content;
             line.value = {content.end, content.end};
         }
+    }
+
+    // Ctrl-Z ends a value, as it ends the text for the profile functions.
+    qsizetype endOfValue(qsizetype begin, qsizetype end) const {
+        const void* stop = std::memchr(m_data + begin, kCtrlZ, static_cast<size_t>(end - begin));
+        return stop ? static_cast<const char*>(stop) - m_data : end;
     }
 
     // The "]" that closes a section header. In a GB18030 line "]" can be the second byte of a
@@ -218,6 +227,33 @@ Location locate(const QByteArray& text, const NameMatcher& section, const NameMa
     return loc;
 }
 
+// Every key line of that name in every section of that name.
+QList<Line> locateAll(const QByteArray& text, const NameMatcher& section, const NameMatcher& key) {
+    QList<Line> found;
+    LineReader reader(text);
+    bool inSection = false;
+    while (!reader.atEnd()) {
+        const Line line = reader.next();
+        if (line.kind == Kind::Section)
+            inSection = section.matches(text, line, line.name);
+        else if (inSection && line.kind == Kind::Key && key.matches(text, line, line.name))
+            found.append(line);
+    }
+    return found;
+}
+
+// A value's bytes without one pair of enclosing quotes.
+Span unquoted(const QByteArray& text, Span v) {
+    if (v.size() >= 2) {
+        const char quote = text.at(v.begin);
+        if ((quote == '"' || quote == '\'') && text.at(v.end - 1) == quote) {
+            ++v.begin;
+            --v.end;
+        }
+    }
+    return v;
+}
+
 // The file's first line end, so that added lines look like the others; LF for
 // a file without one.
 QByteArray lineEndOf(const QByteArray& text) {
@@ -242,14 +278,7 @@ namespace IniText {
 std::optional<Value> find(const QByteArray& text, const QString& section, const QString& key) {
     const Location loc = locate(text, NameMatcher(section), NameMatcher(key));
     if (!loc.keyFound) return std::nullopt;
-    Span v = loc.key.value;
-    if (v.size() >= 2) {
-        const char quote = text.at(v.begin);
-        if ((quote == '"' || quote == '\'') && text.at(v.end - 1) == quote) {
-            ++v.begin;
-            --v.end;
-        }
-    }
+    const Span v = unquoted(text, loc.key.value);
     const Line& line = loc.key;
     return Value{text.mid(v.begin, v.size()),
                  NarrowText::encodingOf(
@@ -263,6 +292,15 @@ std::optional<QByteArray> value(const QByteArray& text, const QString& section,
     return std::move(found->bytes);
 }
 
+QList<QByteArray> allValues(const QByteArray& text, const QString& section, const QString& key) {
+    QList<QByteArray> values;
+    for (const Line& line : locateAll(text, NameMatcher(section), NameMatcher(key))) {
+        const Span v = unquoted(text, line.value);
+        values.append(text.mid(v.begin, v.size()));
+    }
+    return values;
+}
+
 QByteArray withValue(const QByteArray& text, const QString& section, const QString& key,
                      const QByteArray& value) {
     const NameMatcher sectionName(section);
@@ -274,9 +312,24 @@ QByteArray withValue(const QByteArray& text, const QString& section, const QStri
                 8);
 
     if (loc.keyFound) {
-        // Keep the line up to its "=" as the file spells it; replace what follows.
         const Line& line = loc.key;
-        const qsizetype keep = line.equals >= 0 ? line.equals + 1 : line.name.end;
+        // A value that reads as the one there already: not a byte changes, however
+        // the line is spelt.
+        const Span old = unquoted(text, line.value);
+        const Span asRead = unquoted(value, trimmed(value.constData(), 0, value.size()));
+        if (line.equals >= 0 && QByteArrayView(text.constData() + old.begin, old.size()) ==
+                                    QByteArrayView(value.constData() + asRead.begin, asRead.size()))
+            return text;
+        // Keep the line as the file spells it, spaces around "=" included; only
+        // the value itself is replaced.
+        qsizetype keep = line.equals >= 0 ? line.value.begin : line.name.end;
+        qsizetype resume = line.equals >= 0 ? line.value.end : line.name.end;
+        if (line.equals >= 0 && line.value.size() == 0) {
+            // "code = " stays "code = x": the spaces after "=" stand before the value.
+            keep = line.equals + 1;
+            while (keep < line.end && isSpace(text.at(keep)) && text.at(keep) != '\r') ++keep;
+            resume = keep;
+        }
         const QByteArrayView lineBytes(text.constData() + line.begin, line.end - line.begin);
         if (NarrowText::encodingOf(lineBytes) == NarrowText::Encoding::Gb18030) {
             // The new value is UTF-8, so the line will be read as UTF-8: the name goes over
@@ -290,6 +343,13 @@ QByteArray withValue(const QByteArray& text, const QString& section, const QStri
         }
         if (line.equals < 0) out.append('=');
         out.append(value);
+        // What follows the value (spaces, or bytes after a Ctrl-Z) goes over to UTF-8
+        // with it, so that it cannot make the line read in another encoding.
+        const QByteArrayView tail(text.constData() + resume, line.end - resume);
+        if (tail.isValidUtf8())
+            out.append(tail);
+        else
+            out.append(NarrowText::decode(tail, NarrowText::encodingOf(lineBytes)).toUtf8());
         out.append(text.constData() + line.end, text.size() - line.end);
         return out;
     }
@@ -323,6 +383,7 @@ bool isWritable(const QString& section, const QString& key, const QString& value
     const QString k = withoutLeadingBom(key);
     if (s.isEmpty() || k.isEmpty()) return false;
     if (breaksLine(section) || breaksLine(key) || breaksLine(value)) return false;
+    if (value.contains(QLatin1Char(kCtrlZ))) return false;  // the value would read cut there
     if (s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('='))) return false;
     // A key line starting like this would read as a comment or a section.
     const QChar first = k.front();

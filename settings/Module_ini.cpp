@@ -2,6 +2,7 @@
 
 #include "settings/IniFile.h"
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -33,11 +34,60 @@ void tell(const QString& text) {
     }
 }
 
-IniFile settingsFile() {
+// How long a write waits for another program writing the same file. A write
+// takes milliseconds; a holder that keeps the lock this long is stuck.
+constexpr std::chrono::seconds kLockWait(2);
+
+// After a wait in vain the holder is taken to be stuck: later writes wait only
+// as long as a write takes, so that start-up's dozen write-backs do not freeze
+// the window for half a minute. The first write that gets the lock waits in
+// full again.
+constexpr std::chrono::milliseconds kStuckLockWait(100);
+bool& lockSeemsStuck() {
+    static bool stuck = false;
+    return stuck;
+}
+
+std::chrono::milliseconds lockWait() {
+    return lockSeemsStuck() ? kStuckLockWait : std::chrono::milliseconds(kLockWait);
+}
+
+IniFile settingsFile(std::chrono::milliseconds wait = lockWait()) {
     const QString section = QStringLiteral("Quillo");
-    return IniFile(settingsPath(), {{section, QStringLiteral("App_Secret")},
-                                    {section, QStringLiteral("access_Token")},
-                                    {section, QStringLiteral("code")}});
+    return IniFile(settingsPath(),
+                   {{section, QStringLiteral("App_Secret")},
+                    {section, QStringLiteral("access_Token")},
+                    {section, QStringLiteral("code")}},
+                   wait);
+}
+
+void write(const QString& section, const QString& key, const QString& value, IniFile::When when) {
+    try {
+        const std::chrono::milliseconds waited = lockWait();
+        const IniFile::Written written = settingsFile(waited).writeValue(section, key, value, when);
+        lockSeemsStuck() = written == IniFile::Written::Busy;
+        switch (written) {
+            case IniFile::Written::MadePrivate:
+                tell(QStringLiteral(
+                         "设置文件“%1”中保存着应用密钥、访问令牌或授权码，而其他用户也能读取它。"
+                         "程序已把它改为只有您本人可以读写（权限 0600）。")
+                         .arg(settingsPath()));
+                break;
+            case IniFile::Written::Busy:
+                tell(QStringLiteral("设置文件“%1”正被另一个程序写入，等了 %2 秒仍未轮到本程序："
+                                    "“%3”的新值没有保存，文件保持原样。在那个程序写完之前，"
+                                    "本程序之后的写入不再久等。")
+                         .arg(settingsPath())
+                         .arg(QString::number(waited.count() / 1000.0))
+                         .arg(key));
+                break;
+            case IniFile::Written::Refused:
+            case IniFile::Written::Stored:
+                break;
+        }
+    } catch (...) {
+        // Not reported: the next read simply tries the write-back again.
+    }
 }
 
 }  // namespace
@@ -56,7 +106,8 @@ QString ReadIniValue(const QString& section, const QString& key, const QString& 
         buffer = {};  // an unreadable file reads as if every key were missing
     }
     if (buffer.bytes.size() <= 0) {
-        WriteIniValue(section, key, defaultValue);
+        // Only if still empty: another program may have written the key since the read.
+        write(section, key, defaultValue, IniFile::When::OnlyIfEmpty);
         return defaultValue;
     }
     QString value = buffer.text;
@@ -66,16 +117,7 @@ QString ReadIniValue(const QString& section, const QString& key, const QString& 
 }
 
 void WriteIniValue(const QString& section, const QString& key, const QString& value) {
-    try {
-        if (settingsFile().writeValue(section, key, value) == IniFile::Written::MadePrivate) {
-            tell(QStringLiteral(
-                     "设置文件“%1”中保存着应用密钥、访问令牌或授权码，而其他用户也能读取它。"
-                     "程序已把它改为只有您本人可以读写（权限 0600）。")
-                     .arg(settingsPath()));
-        }
-    } catch (...) {
-        // Not reported: the next read simply tries the write-back again.
-    }
+    write(section, key, value, IniFile::When::Always);
 }
 
 void SetNoticeHandler(NoticeHandler handler) {

@@ -88,16 +88,17 @@ private slots:
         QCOMPARE(h.messages().messages.at(0).icon, MessageSink::Icon::Warning);
     }
 
-    // A line the handler refuses: too short, or a documentation address that
-    // would leave the site (the user part moves the fetch to another server).
-    void refusedLineSaysSoAndChangesNothing_data() {
+    // A line the handler refuses (too short, or a documentation address that
+    // would leave the site) selects nothing: nothing of the line before stays
+    // in force, and 测试结果 and the help button say why instead of acting.
+    void refusedLineSelectsNothing_data() {
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("reason");
         QTest::newRow("four fields") << 1 << QStringLiteral("少于五个字段");
         QTest::newRow("empty line") << 2 << QStringLiteral("少于五个字段");
         QTest::newRow("another host") << 3 << QStringLiteral("不在文档站点");
     }
-    void refusedLineSaysSoAndChangesNothing() {
+    void refusedLineSelectsNothing() {
         QFETCH(int, line);
         QFETCH(QString, reason);
         QTcpServer otherHost;
@@ -121,19 +122,42 @@ private slots:
         h.clickLine(line);
         QCOMPARE(h.messages().messages.size(), 1);
         const QString text = h.tab->List_API->item(line)->text();
-        QVERIFY2(h.messages().messages.at(0).text.contains(reason),
-                 qPrintable(h.messages().messages.at(0).text));
-        QVERIFY(h.messages().messages.at(0).text.endsWith(text));
-        QCOMPARE(tab->sApiPath, QStringLiteral("t/show"));
-        QCOMPARE(tab->sApiParam, QStringLiteral("id=&x"));
-        QCOMPARE(tab->sApiMethod, QStringLiteral("GET"));
-        QCOMPARE(tab->sApiDocUrl, h.root() + QStringLiteral("/wiki/t/show"));
-        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:GET"));
-        QVERIFY(!row1.isNull());
-        QCOMPARE(tab->label_ParamName.size(), 2);
-        QCOMPARE(tab->Text_ParamValue.at(1)->text(), QStringLiteral("kept"));
+        const QString refusal = h.messages().messages.at(0).text;
+        QVERIFY2(refusal.contains(reason), qPrintable(refusal));
+        QVERIFY(refusal.endsWith(text));
+        for (const QString* member :
+             {&tab->sApiPath, &tab->sApiParam, &tab->sApiMethod, &tab->sApiDocUrl})
+            QCOMPARE(*member, QString());
+        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:"));
+        QVERIFY(row1.isNull());
+        QCOMPARE(tab->label_ParamName.size(), 1);
+        QCOMPARE(tab->label_ParamName_0->text(), QString());
+        QCOMPARE(tab->Text_ParamValue_0->text(), QString());
+        QVERIFY(tab->Text_ParamValue_0->isHidden() && tab->label_ParamName_0->isHidden());
         QCOMPARE(h.documentationFetches(), fetches);
+        QTRY_VERIFY(h.web3Body().contains(reason));
+
+        tab->Text_Test->setPlainText(QStringLiteral("before"));
+        QTest::mouseClick(tab->Cmd_Test, Qt::LeftButton);
+        QCOMPARE(h.apiCalls(), 0);
+        QCOMPARE(tab->Text_Test->toPlainText(), QStringLiteral("before"));
+        QCOMPARE(h.messages().messages.size(), 2);
+        QVERIFY2(h.messages().messages.at(1).text.contains(refusal),
+                 qPrintable(h.messages().messages.at(1).text));
+        QTest::mouseClick(tab->Cmd_Help, Qt::LeftButton);
+        QCOMPARE(h.messages().messages.size(), 3);
+        QCOMPARE(h.messages().messages.at(2).text, refusal);
+        QVERIFY(h.browser().opened.isEmpty());
         QVERIFY(!otherHost.waitForNewConnection(200));  // nothing went to the other server
+
+        // A good line afterwards is selected as ever, and 测试结果 sends it.
+        h.clickLine(0);
+        QCOMPARE(tab->sApiPath, QStringLiteral("t/show"));
+        QCOMPARE(tab->label_ParamName.size(), 2);
+        QVERIFY(tab->Text_ParamValue_0->isVisible() && tab->Text_ParamValue.at(1)->isVisible());
+        QTest::mouseClick(tab->Cmd_Test, Qt::LeftButton);
+        QCOMPARE(h.requestsStartingWith("GET /2/t/show.json"), 1);
+        QCOMPARE(h.messages().messages.size(), 3);
     }
 
     // One selection runs the handler once, whether by mouse or by keyboard; a

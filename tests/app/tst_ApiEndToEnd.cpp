@@ -161,11 +161,15 @@ private slots:
         QCOMPARE(h.load().size(), 4);
         ApiTab* tab = h.tab;
 
-        // Before any selection the button does nothing.
+        // Before any selection the button sends nothing and says why, as the help button does.
         tab->Text_Test->setPlainText(QStringLiteral("before"));
         press(tab->Cmd_Test);
         QCOMPARE(h.apiCalls(), 0);
         QCOMPARE(tab->Text_Test->toPlainText(), QStringLiteral("before"));
+        press(tab->Cmd_Help);
+        QCOMPARE(h.messages().messages.size(), 2);
+        QCOMPARE(h.messages().messages.at(0).text, h.messages().messages.at(1).text);
+        h.messages().messages.clear();
 
         h.clickLine(0);
         QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:GET"));
@@ -182,7 +186,9 @@ private slots:
         press(tab->Cmd_Test);
         QCOMPARE(h.apiCalls(), 1);
         QCOMPARE(tab->Text_Test->toPlainText(), QStringLiteral("kept"));
-        QVERIFY(h.messages().messages.isEmpty());
+        QCOMPARE(h.messages().messages.size(), 1);
+        QVERIFY2(h.messages().messages.at(0).text.contains(QStringLiteral("“put”")),
+                 qPrintable(h.messages().messages.at(0).text));
 
         struct Duplicate {
             int line;

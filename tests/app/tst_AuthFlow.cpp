@@ -23,6 +23,7 @@
 
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
+#include "app/TokenStatusLine.h"
 #include "client/clsQuillo.h"
 #include "sandbox/SandboxErrors.h"
 #include "sandbox/SandboxServer.h"
@@ -129,6 +130,26 @@ private slots:
         const QString home = timeline(quillo);
         const QJsonDocument homeDoc = QJsonDocument::fromJson(home.toUtf8());
         QVERIFY2(homeDoc.isObject() && !homeDoc.object().contains("error"), qPrintable(home));
+
+        // "授权" again with the code already used: the platform refuses, the log
+        // shows why, and the token that still works stays in all four fields.
+        const QStringList held{quillo.c_access_Token, quillo.c_expires_in, quillo.c_remind_in,
+                               quillo.c_uid};
+        press(tab->Cmd_GetAccess_token);
+        const QString refusedText = tab->Text_Log->toPlainText();
+        QVERIFY2(jsonObject(refusedText).contains("error"), qPrintable(refusedText));
+        QCOMPARE((QStringList{quillo.c_access_Token, quillo.c_expires_in, quillo.c_remind_in,
+                              quillo.c_uid}),
+                 held);
+        QCOMPARE(h.messages.messages.size(), 2);
+        const QString line = h.form->tokenLine->text();
+        QVERIFY2(line.startsWith(QStringLiteral("令牌未变：")) &&
+                     line.contains(jsonObject(refusedText).value("error").toString()) &&
+                     line.contains(held[0].right(6)),
+                 qPrintable(line));
+        const QString again = timeline(quillo);
+        QVERIFY2(!QJsonDocument::fromJson(again.toUtf8()).object().contains("error"),
+                 qPrintable(again));
     }
 
     void wrongSecretShowsThePlatformsAnswer() {
@@ -151,7 +172,7 @@ private slots:
         const QString answer = tab->Text_Log->toPlainText();
         QVERIFY2(jsonObject(answer).contains("error"), qPrintable(answer));
         QVERIFY2(answer.contains("client_secret"), qPrintable(answer));
-        QCOMPARE(quillo.c_access_Token, QString());
+        QCOMPARE(quillo.c_access_Token, QStringLiteral("token_of_an_earlier_run"));
         QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
 
         // The code was good all along: with the right secret the same press succeeds.

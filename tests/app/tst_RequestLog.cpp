@@ -170,11 +170,13 @@ private slots:
         QVERIFY(!panel->Text_LogAnswer->toPlainText().contains(token));
         QVERIFY(!panel->Text_LogRequest->toPlainText().contains(q(platform.config.appSecret)));
 
-        // Again with the code just used: the platform refuses and the token is gone.
+        // Again with the code just used: the platform refuses and the token stays.
         press(form->authTab->Cmd_GetAccess_token);
-        QCOMPARE(form->quillo().c_access_Token, QString());
-        QCOMPARE(form->tokenLine->text(),
-                 QStringLiteral("令牌现已为空：code已被使用过（invalid_grant）"));
+        QCOMPARE(form->quillo().c_access_Token, token);
+        QVERIFY2(form->tokenLine->text().startsWith(
+                     QStringLiteral("令牌未变：code已被使用过（invalid_grant） · 令牌 …") +
+                     token.right(6)),
+                 qPrintable(form->tokenLine->text()));
         QCOMPARE(last()->status, 400);
 
         // A fresh code brings a token back for what follows.

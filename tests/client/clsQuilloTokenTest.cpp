@@ -68,7 +68,9 @@ TEST_F(clsQuilloToken, TemplateFilledInOrderWithNothingEncoded) {
               "redirect_uri=%E5%9B%9E%E8%B0%83 HTTP/1.1");
 }
 
-TEST_F(clsQuilloToken, AnswerOverwritesAllFourFields) {
+// Only an answer that brings a token replaces the four fields.
+TEST_F(clsQuilloToken, AnswerWithATokenOverwritesAllFourFields) {
+    const std::vector<QString> kOld{"old-token", "old-expires", "old-remind", "old-uid"};
     const struct {
         const char* name;
         int status;
@@ -91,17 +93,14 @@ TEST_F(clsQuilloToken, AnswerOverwritesAllFourFields) {
          "application/json",
          R"({"access_token":"t","uid":null})",
          {"t", "", "", ""}},
-        {"error answer empties the token",
-         400,
-         "application/json",
-         R"({"error":"invalid_grant","error_code":21325,"expires_in":0})",
-         {"", "0", "", ""}},
-        {"HTML error page",
-         502,
-         "text/html",
-         "<html><body>Bad Gateway</body></html>",
-         {"", "", "", ""}},
-        {"empty body", 200, "application/json", "", {"", "", "", ""}},
+        {"error answer keeps the token", 400, "application/json",
+         R"({"error":"invalid_grant","error_code":21325,"expires_in":0})", kOld},
+        {"empty token keeps the token", 200, "application/json",
+         R"({"access_token":"","expires_in":5,"uid":"9"})", kOld},
+        {"null token keeps the token", 200, "application/json",
+         R"({"access_token":null,"uid":"9"})", kOld},
+        {"HTML error page", 502, "text/html", "<html><body>Bad Gateway</body></html>", kOld},
+        {"empty body", 200, "application/json", "", kOld},
     };
     for (const bool refresh : {false, true}) {
         for (const auto& c : cases) {

@@ -60,6 +60,31 @@ TEST_F(PrivateFileTest, SecretsInAFileOthersMayReadMakeItPrivateOnce) {
     }
 }
 
+// Another reader may take another line than the first: a secret anywhere in a
+// line of the key, in any section of the name, counts.
+TEST_F(PrivateFileTest, EveryOccurrenceOfASecretCounts) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        mode_t after;
+    } cases[] = {
+        {"second App_Secret line", "[Quillo]\nApp_Secret=\nApp_Secret=s\n", 0600},
+        {"second Quillo section", "[Quillo]\nApp_Key=k\n[Other]\nx=1\n[quillo]\naccess_Token=t\n",
+         0600},
+        {"second section, second line", "[Quillo]\ncode=\n[Quillo]\ncode=\ncode=c\n", 0600},
+        {"every occurrence empty", "[Quillo]\nApp_Secret=\n[Quillo]\nApp_Secret=\"\"\n", 0644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_notices.clear();
+        put(c.file);
+        chmodFile(0644);
+        Module_ini::WriteIniValue("Quillo", "customPicPATH", "/a.png");
+        EXPECT_EQ(modeOf(path()), c.after);
+        EXPECT_EQ(m_notices.size(), c.after == 0644 ? 0 : 1);
+    }
+}
+
 // A start-up read whose write-back changes no byte still makes the file private,
 // and a secret being written is itself a secret held.
 TEST_F(PrivateFileTest, WriteThatChangesNoByteAndWriteOfTheSecretItself) {

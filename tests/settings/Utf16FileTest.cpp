@@ -36,6 +36,25 @@ TEST_F(Utf16FileTest, Utf16LeWithItsMarkIsReadAndWrittenAsUtf16Le) {
                                "App_Secret=\r\n"));
 }
 
+// The same without the mark, as some editors save it: recognised by its zero
+// second byte, read, and written back as UTF-16LE without a mark, never with
+// UTF-8 lines appended to the UTF-16 bytes.
+TEST_F(Utf16FileTest, Utf16LeWithoutItsMarkStaysUtf16LeWithoutIt) {
+    const QString text = QStringLiteral("[Quillo]\r\nApp_Key=\u4E2D\u6587abc\r\ncode = \r\n");
+    const QByteArray file = utf16Le(text).mid(2);
+    put(file);
+    EXPECT_EQ(Module_ini::ReadIniValue("Quillo", "App_Key", "d"),
+              QStringLiteral("\u4E2D\u6587abc"));
+    EXPECT_EQ(Module_ini::ReadIniValue("Quillo", "code", QString()), QString());
+    EXPECT_EQ(bytes(), file);
+    Module_ini::WriteIniValue("Quillo", "code", QStringLiteral("c1"));
+    Module_ini::WriteIniValue("Quillo", "uid", QStringLiteral("\u65B0"));
+    EXPECT_EQ(bytes(), utf16Le(QString(text).replace(QStringLiteral("code = "),
+                                                     QStringLiteral("code = c1")) +
+                               QStringLiteral("uid=\u65B0\r\n"))
+                           .mid(2));
+}
+
 // Forms we could not write back faithfully read as unreadable: every read gives
 // its default and the file is never written.
 TEST_F(Utf16FileTest, OtherUnicodeFormsAreNeverWritten) {
@@ -51,6 +70,9 @@ TEST_F(Utf16FileTest, OtherUnicodeFormsAreNeverWritten) {
         {"UTF-32LE", QByteArray("\xFF\xFE\x00\x00[\x00\x00\x00", 8)},
         {"odd number of bytes", utf16Le("[Quillo]\r\nApp_Key=abc\r\n") + 'x'},
         {"unpaired surrogate", lone},
+        {"UTF-16BE without its mark", be.mid(2)},
+        {"UTF-16LE without its mark, odd number of bytes",
+         utf16Le("[Quillo]\r\nApp_Key=abc\r\n").mid(2) + 'x'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,8 +49,8 @@ TEST_F(WriteIniValueTest, ChangesOnlyTheLinesOfTheKey) {
          fixtureWith("App_Key=old\r\n", "App_Key=new\r\n")},
         {"replace keeps the file's spelling of the key", "QUILLO", "app_key", "new",
          fixtureWith("App_Key=old\r\n", "App_Key=new\r\n")},
-        {"replace keeps the text before the equals sign", "Quillo", "baseUrl", "http://h/{0}",
-         fixtureWith("baseUrl = http://127.0.0.1:8460/{0}.json\r\n", "baseUrl =http://h/{0}\r\n")},
+        {"replace keeps the spaces around the equals sign", "Quillo", "baseUrl", "http://h/{0}",
+         fixtureWith("baseUrl = http://127.0.0.1:8460/{0}.json\r\n", "baseUrl = http://h/{0}\r\n")},
         {"replace with empty", "Quillo", "App_Key", "",
          fixtureWith("App_Key=old\r\n", "App_Key=\r\n")},
         {"replace with UTF-8", "Quillo", "App_Key", "\u4E2D\u6587",
@@ -109,6 +109,58 @@ TEST_F(WriteIniValueTest, PlacesNewLinesAsTheFileAlreadyLooks) {
     }
 }
 
+// A value the key already holds: the file is not even replaced, however the
+// line is spelt (spaces around "=", quotes).
+TEST_F(WriteIniValueTest, TheSameValueAgainLeavesTheFileUntouched) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        QString key;
+        QString value;
+    } cases[] = {
+        {"spaces around the equals sign", "[Quillo]\r\ncustomPicPATH = D:\\pics\\a.png\r\n",
+         "customPicPATH", "D:\\pics\\a.png"},
+        {"empty value after spaces", "[Quillo]\ncode = \n", "code", ""},
+        {"quoted value", "[Quillo]\nApp_Key=\"abc\"\n", "App_Key", "abc"},
+        {"value before a Ctrl-Z", "[Quillo]\nApp_Key=abc\x1A\n", "App_Key", "abc"},
+        {"key in other letter case", "[quillo]\napp_key=abc\n", "App_Key", "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.file);
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
+        Module_ini::WriteIniValue("Quillo", c.key, c.value);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
+        EXPECT_EQ(bytes(), c.file);
+        EXPECT_EQ(after.st_ino, before.st_ino);  // not replaced by a copy
+    }
+}
+
+// A changed value keeps the spaces the line had around "=" and after the value.
+TEST_F(WriteIniValueTest, AChangedValueKeepsTheLinesSpacing) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        QByteArray after;
+    } cases[] = {
+        {"spaces on both sides", "[Quillo]\ncode = old\n", "[Quillo]\ncode = new\n"},
+        {"tab and trailing spaces", "[Quillo]\ncode\t=\told  \r\n", "[Quillo]\ncode\t=\tnew  \r\n"},
+        {"empty value after a space", "[Quillo]\ncode = \n", "[Quillo]\ncode = new\n"},
+        {"quotes are not kept", "[Quillo]\ncode = \"old\"\n", "[Quillo]\ncode = new\n"},
+        {"what follows a Ctrl-Z stays", "[Quillo]\ncode=old\x1Ajunk\n",
+         "[Quillo]\ncode=new\x1Ajunk\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.file);
+        Module_ini::WriteIniValue("Quillo", "code", "new");
+        EXPECT_EQ(bytes(), c.after);
+        EXPECT_EQ(Module_ini::ReadIniValue("Quillo", "code", "d"), "new");
+    }
+}
+
 TEST_F(WriteIniValueTest, WritesSeeEachOtherAndReadBack) {
     Module_ini::WriteIniValue("Quillo", "customPicPATH", "/home/u/\u56FE\u7247/a.png");
     Module_ini::WriteIniValue("Quillo", "customPicPATH", "/home/u/b.png");
@@ -131,6 +183,7 @@ TEST_F(WriteIniValueTest, RefusesWhatCannotBeOneLine) {
         {"CR in value", "Quillo", "customPicPATH", "/a\r[Other]"},
         {"CRLF in value", "Quillo", "customPicPATH", "/a\r\nb"},
         {"zero in value", "Quillo", "customPicPATH", QString("/a") + QChar(0) + "b"},
+        {"Ctrl-Z in value", "Quillo", "customPicPATH", QString("/a") + QChar(0x1A) + "b"},
         {"equals sign in key", "Quillo", "a=b", "v"},
         {"line break in key", "Quillo", "a\nb", "v"},
         {"bracket in section", "Qu]illo", "k", "v"},
@@ -231,7 +284,10 @@ TEST(IniTextEdgeTest, AWriteKeepsHowTheKeyReads) {
         {"GB18030 name that is UTF-8 too", "[S]\n\xC3\xA4=\xB0\xA1\n", QStringLiteral("\u76F2"),
          QStringLiteral("v"), "[S]\n\xE7\x9B\xB2=v\n"},
         {"GB18030 name, UTF-8 value", "[S]\n \xD6\xD0 = \xB0\xA1\n", QStringLiteral("\u4E2D"),
-         QStringLiteral("\u00E4"), "[S]\n \xE4\xB8\xAD =\xC3\xA4\n"},
+         QStringLiteral("\u00E4"), "[S]\n \xE4\xB8\xAD = \xC3\xA4\n"},
+        // A GB18030 tail after a Ctrl-Z goes over to UTF-8 with the new value.
+        {"GB18030 after a Ctrl-Z", "[S]\nk=\xB0\xA1\x1A\xD6\xD0\n", QStringLiteral("k"),
+         QStringLiteral("\u00E4"), "[S]\nk=\xC3\xA4\x1A\xE4\xB8\xAD\n"},
         // Bytes that read as U+FFFD are no name anyone wrote: the key is added.
         {"a name that reads only with replacements", "[S]\n\xC3=\xFF\n", QStringLiteral("\uFFFD"),
          QStringLiteral("v"), "[S]\n\xC3=\xFF\n\xEF\xBF\xBD=v\n"},
