@@ -1,9 +1,19 @@
 #include "sandbox/SandboxDatabase.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "sandbox/ApiErrors.h"
 #include "sandbox/SandboxErrors.h"
 
 SandboxDatabase::SandboxDatabase(const std::string& path) : m_inMemory(path.empty()) {
+    // The file holds live tokens: only its owner may read it. SQLite gives its
+    // log files the same mode.
+    if (!m_inMemory) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) throw DatabaseError("cannot open database " + path);
+        ::close(fd);
+    }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     const int code = sqlite3_open_v2(m_inMemory ? ":memory:" : path.c_str(), &m_db, flags, nullptr);
     if (code != SQLITE_OK) {
