@@ -78,10 +78,15 @@ LoginKey loginKey(const SandboxContext& context, const httplib::Request& req,
     return {LoginThrottle::Kind::Account, account};
 }
 
+void refuseLargeLogin(httplib::Response& res) {
+    res.set_header("Connection", "close");
+    Replies::html(res, 413, OAuthPages::error("登录请求过大。"));
+}
+
 void submitLogin(SandboxContext& context, const httplib::Request& req, httplib::Response& res) {
-    // Whatever its type, a login is a few short fields.
-    if (req.body.size() > kMaxLoginBodyBytes)
-        return Replies::html(res, 413, OAuthPages::error("登录请求过大。"));
+    // Whatever its type, a login is a few short fields; a chunked one is
+    // only known to be too large once read.
+    if (req.body.size() > kMaxLoginBodyBytes) return refuseLargeLogin(res);
     FormFields fields;
     try {
         fields = FormParser::parseHtmlForm(req.body);
@@ -151,6 +156,16 @@ void issueToken(SandboxContext& context, const httplib::Request& req, httplib::R
 }
 
 }  // namespace
+
+bool refuseLoginBodyUnread(const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "POST" || req.path != "/oauth2/authorize") return false;
+    // A malformed length is the transport's to refuse.
+    const std::string length = req.get_header_value("Content-Length");
+    if (length.empty() || length.find_first_not_of("0123456789") != std::string::npos) return false;
+    const bool tooLong = length.size() > 9 || std::stoull(length) > kMaxLoginBodyBytes;
+    if (tooLong) refuseLargeLogin(res);
+    return tooLong;
+}
 
 void installOAuthRoutes(httplib::Server& server, SandboxContext& context) {
     server.Get("/oauth2/authorize",

@@ -126,7 +126,8 @@ std::string SandboxServer::refusal(int status, const std::string& received) cons
 }
 
 void SandboxServer::installRoutes() {
-    m_http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    m_http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (refuseLoginBodyUnread(req, res)) return httplib::Server::HandlerResponse::Handled;
         // The request object is the library's own, not const underneath.
         RequestInput::prepareBody(const_cast<httplib::Request&>(req));
         return httplib::Server::HandlerResponse::Unhandled;

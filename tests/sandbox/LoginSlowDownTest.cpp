@@ -185,6 +185,16 @@ TEST_F(LoginSlowDown, ALoginBodyIsLimitedWhateverItsType) {
         ASSERT_TRUE(big);
         EXPECT_EQ(big->status, 413);
     }
+    // Chunked, its size is known only once read.
+    const std::string chunk = body + name;
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", chunk.size());
+    const std::string chunked = rawExchange(
+        "POST /oauth2/authorize HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n" +
+        std::string(size) + "\r\n" + chunk + "\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked.rfind("HTTP/1.1 413", 0), 0u) << chunked.substr(0, 200);
+
     const auto shortName = client().Post("/oauth2/authorize", body + "someone", "text/plain");
     ASSERT_TRUE(shortName);
     EXPECT_EQ(shortName->status, 200);
