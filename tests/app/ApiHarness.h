@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QInputMethodEvent>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>

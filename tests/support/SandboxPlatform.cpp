@@ -1,7 +1,5 @@
 #include "tests/support/SandboxPlatform.h"
 
-#include <httplib.h>
-
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <stdexcept>
