@@ -21,17 +21,32 @@ SandboxDatabase::SandboxDatabase(const std::string& path) : m_inMemory(path.empt
         sqlite3_close(m_db);
         throw DatabaseError("cannot open database " + path + ": " + why);
     }
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, 1000);
     if (!m_inMemory) {
-        // NORMAL in WAL mode: a commit is in the log before the call returns,
-        // which a killed process cannot lose; only a power cut could.
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=NORMAL");
+        try {
+            holdFile();
+        } catch (const DatabaseError& e) {
+            sqlite3_close(m_db);
+            throw DatabaseError("cannot use database " + path +
+                                " (another sandbox on it?): " + e.what());
+        }
     }
     exec("PRAGMA foreign_keys=OFF");
 }
 
 SandboxDatabase::~SandboxDatabase() { sqlite3_close(m_db); }
+
+void SandboxDatabase::holdFile() {
+    // One sandbox per file, the lock held from now on: the timeline's index
+    // of ids lives in this process.
+    exec("PRAGMA locking_mode=EXCLUSIVE");
+    // NORMAL in WAL mode: a commit is in the log before the call returns,
+    // which a killed process cannot lose; only a power cut could.
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=NORMAL");
+    exec("BEGIN IMMEDIATE");
+    exec("COMMIT");
+}
 
 void SandboxDatabase::fail(int code) const {
     if (code == SQLITE_FULL) throw ApiErrors::storageFull();

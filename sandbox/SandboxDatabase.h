@@ -58,6 +58,7 @@ public:
 private:
     friend class Statement;
     [[noreturn]] void fail(int code) const;
+    void holdFile();
 
     sqlite3* m_db = nullptr;
     bool m_inMemory = false;
