@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "sandbox/SandboxErrors.h"
+#include "sandbox/SandboxUser.h"
 #include "sandbox/StatusStore.h"
 #include "tests/support/SandboxFixture.h"
 #include "tests/support/SandboxLoginFlow.h"
@@ -135,6 +137,44 @@ TEST(StoreOnDisk, ARestartKeepsGrantsStatusesCommentsAndPictures) {
     const auto again = second.client().Post(("/2/t/add.json?access_token=" + token).c_str(),
                                             "status=new", "application/x-www-form-urlencoded");
     EXPECT_GT(jsonOf(again).value("id").toInteger(), dropped);
+}
+
+// A disk that fills up: the database may grow no further than a few pages.
+TEST(StoreOnDisk, AFullDiskRefusesWithTheFullStoreErrorAndChangesNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto db = std::make_shared<SandboxDatabase>(dir.filePath("sandbox.db").toStdString());
+    StatusStore store(db, systemSeconds);
+    db->exec("PRAGMA max_page_count = 40");
+    const QString text(2000, QChar(u'满'));
+    size_t stored = 0;
+    bool full = false;
+    for (int i = 0; i < 1000 && !full; ++i) {
+        try {
+            // A picture with every tenth status: the one that does not fit
+            // must leave no status behind either.
+            std::optional<Picture> picture;
+            if (i % 10 == 9)
+                picture = Picture{{}, "image/png", std::make_shared<const std::string>(9000, 'p')};
+            store.addStatus(SandboxUser::kUid, text, picture);
+            ++stored;
+        } catch (const ApiError& e) {
+            EXPECT_EQ(e.httpStatus(), 507);
+            EXPECT_EQ(e.error(), "storage_full");
+            full = true;
+        }
+    }
+    ASSERT_TRUE(full);
+    ASSERT_GT(stored, 0u);
+    EXPECT_EQ(store.statusCount(), stored);
+    size_t total = 0;
+    EXPECT_EQ(store.timeline(1, 100, &total).size(), std::min<size_t>(stored, 100));
+    EXPECT_EQ(total, stored);
+    // Room again: the store goes on where it stopped.
+    db->exec("PRAGMA max_page_count = 100000");
+    const Status next = store.addStatus(SandboxUser::kUid, QStringLiteral("又有空间了"));
+    EXPECT_EQ(store.status(next.id)->text, QStringLiteral("又有空间了"));
+    EXPECT_EQ(store.statusCount(), stored + 1);
 }
 
 // The sandbox program itself, on a free port and a database file.
