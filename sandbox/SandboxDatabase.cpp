@@ -26,12 +26,12 @@ SandboxDatabase::SandboxDatabase(const std::string& path) : m_inMemory(path.empt
         try {
             holdFile();
         } catch (const DatabaseError& e) {
+            const bool busy = sqlite3_errcode(m_db) == SQLITE_BUSY;
             sqlite3_close(m_db);
-            throw DatabaseError("cannot use database " + path +
-                                " (another sandbox on it?): " + e.what());
+            throw DatabaseError("cannot use database " + path + ": " + e.what() +
+                                (busy ? " (another sandbox holds it)" : ""));
         }
     }
-    exec("PRAGMA foreign_keys=OFF");
 }
 
 SandboxDatabase::~SandboxDatabase() { sqlite3_close(m_db); }
