@@ -206,7 +206,7 @@ add_bigtext("Conversion boxes, 1 M in / 9 M out: longest stall with focus",
             "bigtext_convert_1M_in_9M_out_stall", 0.1)
 # ---- end of bench/bigtext ----
 
-# --- sandbox: many clients, and timeline reads (sandbox_load.log, sandbox_timeline.log) ---
+# --- sandbox: many clients, timeline reads, a kill (sandbox_load/_timeline/_kill.log) ---
 # Throughput is given as time per request, so that lower is better here too:
 # a ratio <= 2.00 is at least half the trivial server's requests/s.
 sandbox_load = load_results("sandbox_load.log")
@@ -223,10 +223,14 @@ add("Sandbox under load: statuses accepted vs found in the timeline",
 add("Sandbox under load: requests sent vs answered 200",
     *sandbox_load.get("sandbox_load_sent_vs_answered", (None, None)), 1.00, lambda n: f"{n:.0f}")
 sandbox_timeline = load_results("sandbox_timeline.log")
-for tag, label in (("1k", "1,000"), ("10k", "10,000")):
-    add(f"Timeline read, page of 20: {label} stored vs one page stored",
-        *sandbox_timeline.get(f"sandbox_timeline_read_us_{tag}", (None, None)), 1.20,
+for tag, label in (("middle", "middle"), ("last", "last")):
+    add(f"Timeline read, page of 20 of 1,000,000 stored: {label} page vs the first",
+        *sandbox_timeline.get(f"sandbox_timeline_{tag}_page_us", (None, None)), 2.00,
         lambda us: f"{us:.2f} us")
+sandbox_kill = load_results("sandbox_kill.log")
+add_at_least("Sandbox killed mid-publishing, restarted: statuses present vs acknowledged",
+             *sandbox_kill.get("sandbox_kill_acknowledged_present", (None, None)), 1.00,
+             lambda n: f"{n:.0f}")
 # --- end of the sandbox block ---
 
 # ---- request log (reqlog): each figure with the log on against the same run with it off ----

@@ -1,10 +1,86 @@
 #include "sandbox/AuthRegistry.h"
 
+#include <algorithm>
+
 #include "sandbox/ApiErrors.h"
 #include "sandbox/RandomText.h"
 
-AuthRegistry::AuthRegistry(SandboxConfig config, std::string uid, SandboxClock clock)
-    : m_config(std::move(config)), m_uid(std::move(uid)), m_clock(std::move(clock)) {}
+namespace {
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS codes (
+  code TEXT PRIMARY KEY, client_id TEXT NOT NULL, redirect_uri TEXT NOT NULL,
+  issued_at INTEGER NOT NULL, exchanged_at INTEGER NOT NULL, ord INTEGER NOT NULL,
+  exchanged INTEGER NOT NULL, token TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS tokens (
+  token TEXT PRIMARY KEY, uid TEXT NOT NULL, expires_at INTEGER NOT NULL);
+)";
+
+}  // namespace
+
+AuthRegistry::AuthRegistry(SandboxConfig config, std::string uid, SandboxClock clock,
+                           std::shared_ptr<SandboxDatabase> db)
+    : m_config(std::move(config)),
+      m_uid(std::move(uid)),
+      m_clock(std::move(clock)),
+      m_db(std::move(db)) {
+    load();
+}
+
+void AuthRegistry::load() {
+    std::lock_guard lock(m_db->lock());
+    m_db->exec(kSchema);
+    SandboxDatabase::Statement codes(*m_db,
+                                     "SELECT code, client_id, redirect_uri, issued_at, "
+                                     "exchanged_at, ord, exchanged, token FROM codes");
+    while (codes.step()) {
+        const auto order = quint64(codes.integer(5));
+        m_codes[codes.text(0)] =
+            CodeEntry{codes.text(1), codes.text(2),         codes.integer(3), codes.integer(4),
+                      order,         codes.integer(6) != 0, codes.text(7)};
+        m_nextOrder = std::max(m_nextOrder, order + 1);
+    }
+    SandboxDatabase::Statement tokens(*m_db, "SELECT token, uid, expires_at FROM tokens");
+    while (tokens.step()) m_tokens[tokens.text(0)] = TokenEntry{tokens.text(1), tokens.integer(2)};
+}
+
+void AuthRegistry::saveCode(const std::string& code, const CodeEntry& entry) {
+    std::lock_guard lock(m_db->lock());
+    SandboxDatabase::Statement(*m_db,
+                               "INSERT OR REPLACE INTO codes (code, client_id, redirect_uri, "
+                               "issued_at, exchanged_at, ord, exchanged, token) VALUES (?, ?, ?, "
+                               "?, ?, ?, ?, ?)")
+        .bind(1, code)
+        .bind(2, entry.clientId)
+        .bind(3, entry.redirectUri)
+        .bind(4, entry.issuedAt)
+        .bind(5, entry.exchangedAt)
+        .bind(6, qint64(entry.order))
+        .bind(7, qint64(entry.exchanged ? 1 : 0))
+        .bind(8, entry.token)
+        .run();
+}
+
+void AuthRegistry::eraseCode(const std::string& code) {
+    std::lock_guard lock(m_db->lock());
+    SandboxDatabase::Statement(*m_db, "DELETE FROM codes WHERE code = ?").bind(1, code).run();
+}
+
+void AuthRegistry::saveToken(const std::string& token, const TokenEntry& entry) {
+    std::lock_guard lock(m_db->lock());
+    SandboxDatabase::Statement(*m_db,
+                               "INSERT OR REPLACE INTO tokens (token, uid, expires_at) VALUES (?, "
+                               "?, ?)")
+        .bind(1, token)
+        .bind(2, entry.uid)
+        .bind(3, entry.expiresAt)
+        .run();
+}
+
+void AuthRegistry::eraseToken(const std::string& token) {
+    std::lock_guard lock(m_db->lock());
+    SandboxDatabase::Statement(*m_db, "DELETE FROM tokens WHERE token = ?").bind(1, token).run();
+}
 
 bool AuthRegistry::isRegisteredClient(const std::string& clientId) const {
     return clientId == m_config.appKey;
@@ -23,14 +99,21 @@ bool AuthRegistry::checkLogin(const std::string& account, const std::string& pas
 std::string AuthRegistry::issueCode(const std::string& clientId, const std::string& redirectUri) {
     std::lock_guard lock(m_mutex);
     const qint64 now = m_clock();
-    std::erase_if(m_codes, [&](const auto& item) {
-        return !item.second.exchanged && now - item.second.issuedAt > kCodeLifetime;
-    });
+    for (auto it = m_codes.begin(); it != m_codes.end();) {
+        if (!it->second.exchanged && now - it->second.issuedAt > kCodeLifetime) {
+            eraseCode(it->first);
+            it = m_codes.erase(it);
+        } else {
+            ++it;
+        }
+    }
     while (count(false) >= kMaxPendingCodes) dropOldest(false);
     std::string code;
     do code = RandomText::alphanumeric(kCodeLength);
     while (m_codes.count(code));
-    m_codes[code] = CodeEntry{clientId, redirectUri, now, 0, m_nextOrder++, false, {}};
+    const CodeEntry entry{clientId, redirectUri, now, 0, m_nextOrder++, false, {}};
+    saveCode(code, entry);
+    m_codes[code] = entry;
     return code;
 }
 
@@ -51,11 +134,14 @@ AuthRegistry::CodeEntry& AuthRegistry::codeFor(const TokenRequest& request) {
     return it->second;
 }
 
+// The caller saves the code entry afterwards.
 TokenGrant AuthRegistry::newToken(CodeEntry& entry, qint64 now) {
     std::string token;
     do token = RandomText::alphanumeric(kTokenLength);
     while (m_tokens.count(token));
-    m_tokens[token] = TokenEntry{m_uid, now + kTokenLifetime};
+    const TokenEntry stored{m_uid, now + kTokenLifetime};
+    saveToken(token, stored);
+    m_tokens[token] = stored;
     entry.token = token;
     return TokenGrant{token, kTokenLifetime, m_uid};
 }
@@ -67,6 +153,7 @@ TokenGrant AuthRegistry::exchangeCode(const TokenRequest& request) {
     if (entry.exchanged) throw ApiErrors::invalidGrant("code已被使用过");
     const qint64 now = m_clock();
     if (now - entry.issuedAt > kCodeLifetime) {
+        eraseCode(request.code);
         m_codes.erase(request.code);
         throw ApiErrors::invalidGrant("code已过期");
     }
@@ -74,7 +161,9 @@ TokenGrant AuthRegistry::exchangeCode(const TokenRequest& request) {
     while (count(true) >= kMaxGrants) dropOldest(true);
     entry.exchanged = true;
     entry.exchangedAt = now;
-    return newToken(entry, now);
+    const TokenGrant grant = newToken(entry, now);
+    saveCode(request.code, entry);
+    return grant;
 }
 
 TokenGrant AuthRegistry::refresh(const TokenRequest& request) {
@@ -85,8 +174,11 @@ TokenGrant AuthRegistry::refresh(const TokenRequest& request) {
     const qint64 now = m_clock();
     if (now - entry.exchangedAt > kRefreshLifetime)
         throw ApiErrors::invalidGrant("code换取access_token已超过30天，请重新授权");
+    eraseToken(entry.token);
     m_tokens.erase(entry.token);
-    return newToken(entry, now);
+    const TokenGrant grant = newToken(entry, now);
+    saveCode(request.code, entry);
+    return grant;
 }
 
 std::optional<std::string> AuthRegistry::uidForToken(const std::string& token) const {
@@ -110,6 +202,10 @@ void AuthRegistry::dropOldest(bool exchanged) {
             oldest = it;
     }
     if (oldest == m_codes.end()) return;
-    if (exchanged) m_tokens.erase(oldest->second.token);
+    if (exchanged) {
+        eraseToken(oldest->second.token);
+        m_tokens.erase(oldest->second.token);
+    }
+    eraseCode(oldest->first);
     m_codes.erase(oldest);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "sandbox/SandboxClock.h"
 #include "sandbox/SandboxConfig.h"
+#include "sandbox/SandboxDatabase.h"
 
 // What a token request names, as the token endpoint received it.
 struct TokenRequest {
@@ -23,8 +25,9 @@ struct TokenGrant {
     std::string uid;
 };
 
-// Authorization codes and access tokens of the one registered application.
-// Thread-safe. Failures throw ApiError and change nothing.
+// Authorization codes and access tokens of the one registered application,
+// kept in the sandbox's database as they change, so that a restart keeps the
+// grants. Thread-safe. Failures throw ApiError and change nothing.
 class AuthRegistry {
 public:
     static constexpr qint64 kCodeLifetime = 600;
@@ -36,7 +39,8 @@ public:
     static constexpr int kCodeLength = 32;
     static constexpr int kTokenLength = 40;
 
-    AuthRegistry(SandboxConfig config, std::string uid, SandboxClock clock);
+    AuthRegistry(SandboxConfig config, std::string uid, SandboxClock clock,
+                 std::shared_ptr<SandboxDatabase> db);
 
     bool isRegisteredClient(const std::string& clientId) const;
     bool isRegisteredRedirect(const std::string& redirectUri) const;
@@ -74,10 +78,16 @@ private:
     TokenGrant newToken(CodeEntry& entry, qint64 now);
     void dropOldest(bool exchanged);
     size_t count(bool exchanged) const;
+    void load();
+    void saveCode(const std::string& code, const CodeEntry& entry);
+    void eraseCode(const std::string& code);
+    void saveToken(const std::string& token, const TokenEntry& entry);
+    void eraseToken(const std::string& token);
 
     const SandboxConfig m_config;
     const std::string m_uid;
     const SandboxClock m_clock;
+    std::shared_ptr<SandboxDatabase> m_db;
     mutable std::mutex m_mutex;
     std::unordered_map<std::string, CodeEntry> m_codes;
     std::unordered_map<std::string, TokenEntry> m_tokens;

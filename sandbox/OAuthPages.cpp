@@ -7,7 +7,7 @@ using HtmlText::escape;
 namespace OAuthPages {
 
 std::string login(const AuthorizeRequest& request, const std::string& account,
-                  const std::string& message) {
+                  const std::string& message, const TestAccount& testAccount) {
     const std::string& clientId = request.clientId;
     const std::string& redirectUri = request.redirectUri;
     const std::string state = request.state ? "<input type=\"hidden\" name=\"state\" value=\"" +
@@ -17,6 +17,10 @@ std::string login(const AuthorizeRequest& request, const std::string& account,
         "<h1>Quillo 开放平台</h1>",
         "<p>应用（App Key " + escape(clientId) + "）请求访问你的Quillo账号。" +
             "授权后，它可以读取你的Quillo和资料，并以你的名义发布Quillo和评论。</p>",
+        "<p class=\"sandbox\" style=\"background:#ffd;padding:4px\">这是本机的测试平台（沙盒），"
+        "不是真正的开放平台。测试账号：<code id=\"test-account\">" +
+            escape(testAccount.account) + "</code>　密码：<code id=\"test-password\">" +
+            escape(testAccount.password) + "</code></p>",
     };
     if (!message.empty())
         body.push_back("<p class=\"error\" style=\"color:#c00\">" + escape(message) + "</p>");

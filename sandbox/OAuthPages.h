@@ -13,9 +13,16 @@ struct AuthorizeRequest {
     std::optional<std::string> state;  // the client's, returned on the redirect
 };
 
+// This platform's own test account, shown on its login page: the sandbox is a
+// local test platform and its account is no secret from its user.
+struct TestAccount {
+    std::string account;
+    std::string password;
+};
+
 // The login form; message (may be empty) says why it is shown again.
 std::string login(const AuthorizeRequest& request, const std::string& account,
-                  const std::string& message);
+                  const std::string& message, const TestAccount& testAccount);
 
 // A refusal that does not redirect anywhere.
 std::string error(const std::string& message);

@@ -55,10 +55,38 @@ void showAuthorizePage(SandboxContext& context, const httplib::Request& req,
     }
     const std::string why = refusal(context.auth, fields);
     if (!why.empty()) return Replies::html(res, 400, OAuthPages::error(why));
-    Replies::html(res, 200, OAuthPages::login(authorizeRequest(fields), {}, {}));
+    Replies::html(res, 200,
+                  OAuthPages::login(authorizeRequest(fields), {}, {},
+                                    {context.config.account, context.config.password}));
+}
+
+std::string waitSeconds(qint64 ms) { return std::to_string((ms + 999) / 1000); }
+
+// Who a login attempt is counted against: a browser this account has let in
+// before counts on its own cookie, any other attempt on the account's name.
+struct LoginKey {
+    LoginThrottle::Kind kind;
+    std::string key;
+};
+
+LoginKey loginKey(const SandboxContext& context, const httplib::Request& req,
+                  const std::string& account) {
+    if (account != context.config.account) return {LoginThrottle::Kind::Unknown, account};
+    if (const auto cookie = DeviceCookies::fromHeader(req.get_header_value("Cookie")))
+        if (const auto nonce = context.devices.verify(*cookie, account))
+            return {LoginThrottle::Kind::Browser, *nonce};
+    return {LoginThrottle::Kind::Account, account};
+}
+
+void refuseLargeLogin(httplib::Response& res) {
+    res.set_header("Connection", "close");
+    Replies::html(res, 413, OAuthPages::error("登录请求过大。"));
 }
 
 void submitLogin(SandboxContext& context, const httplib::Request& req, httplib::Response& res) {
+    // Whatever its type, a login is a few short fields; a chunked one is
+    // only known to be too large once read.
+    if (req.body.size() > kMaxLoginBodyBytes) return refuseLargeLogin(res);
     FormFields fields;
     try {
         fields = FormParser::parseHtmlForm(req.body);
@@ -69,22 +97,25 @@ void submitLogin(SandboxContext& context, const httplib::Request& req, httplib::
     const std::string why = refusal(context.auth, fields);
     if (!why.empty()) return Replies::html(res, 400, OAuthPages::error(why));
     const OAuthPages::AuthorizeRequest request = authorizeRequest(fields);
+    const OAuthPages::TestAccount shown{context.config.account, context.config.password};
     const std::string account = field(fields, "account");
-    if (const qint64 wait = context.logins.secondsToWait(account); wait > 0) {
-        res.set_header("Retry-After", std::to_string(wait));
+    const LoginKey key = loginKey(context, req, account);
+    if (const qint64 wait = context.logins.msToWait(key.kind, key.key); wait > 0) {
+        res.set_header("Retry-After", waitSeconds(wait));
         return Replies::html(
             res, 429,
             OAuthPages::login(request, account,
-                              "尝试次数过多，请" + std::to_string(wait) + "秒后再试。"));
+                              "尝试次数过多，请" + waitSeconds(wait) + "秒后再试。", shown));
     }
     if (!context.auth.checkLogin(account, field(fields, "password"))) {
-        context.logins.failed(account);
-        return Replies::html(res, 200,
-                             OAuthPages::login(request, account, "账号或密码错误，请重新输入。"));
+        context.logins.failed(key.kind, key.key);
+        return Replies::html(
+            res, 200, OAuthPages::login(request, account, "账号或密码错误，请重新输入。", shown));
     }
-    context.logins.succeeded(account);
+    context.logins.succeeded(key.kind, key.key);
     const std::string code = context.auth.issueCode(request.clientId, request.redirectUri);
     res.set_header("Cache-Control", "no-store");
+    res.set_header("Set-Cookie", context.devices.setCookie(account));
     res.set_redirect(redirectWithCode(request, code), 302);
 }
 
@@ -125,6 +156,16 @@ void issueToken(SandboxContext& context, const httplib::Request& req, httplib::R
 }
 
 }  // namespace
+
+bool refuseLoginBodyUnread(const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "POST" || req.path != "/oauth2/authorize") return false;
+    // A malformed length is the transport's to refuse.
+    const std::string length = req.get_header_value("Content-Length");
+    if (length.empty() || length.find_first_not_of("0123456789") != std::string::npos) return false;
+    const bool tooLong = length.size() > 9 || std::stoull(length) > kMaxLoginBodyBytes;
+    if (tooLong) refuseLargeLogin(res);
+    return tooLong;
+}
 
 void installOAuthRoutes(httplib::Server& server, SandboxContext& context) {
     server.Get("/oauth2/authorize",

@@ -50,3 +50,9 @@ class ListenError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The store's database could not be opened or used.
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

@@ -16,7 +16,6 @@
 #include "sandbox/Replies.h"
 #include "sandbox/RequestInput.h"
 #include "sandbox/SandboxErrors.h"
-#include "sandbox/SandboxUser.h"
 #include "sandbox/WikiPages.h"
 
 namespace {
@@ -93,13 +92,10 @@ std::string indexPage() {
 
 }  // namespace
 
-SandboxServer::SandboxServer(SandboxConfig config, SandboxClock clock)
+SandboxServer::SandboxServer(SandboxConfig config, SandboxClock clock, SandboxOptions options)
     : m_http(gateSettings(),
              [this](int status, const std::string& received) { return refusal(status, received); }),
-      m_context{AuthRegistry(std::move(config), SandboxUser::kUid, clock),
-                StatusStore(clock),
-                LoginThrottle(clock),
-                {}} {
+      m_context(std::move(config), std::move(clock), options) {
     m_http.set_payload_max_length(kMaxBodyBytes);
     // The library's default adds SO_REUSEPORT, with which a second server binds
     // a port already in use and takes half its connections. Plain reuse only.
@@ -130,7 +126,8 @@ std::string SandboxServer::refusal(int status, const std::string& received) cons
 }
 
 void SandboxServer::installRoutes() {
-    m_http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    m_http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (refuseLoginBodyUnread(req, res)) return httplib::Server::HandlerResponse::Handled;
         // The request object is the library's own, not const underneath.
         RequestInput::prepareBody(const_cast<httplib::Request&>(req));
         return httplib::Server::HandlerResponse::Unhandled;

@@ -10,6 +10,7 @@
 #include "sandbox/SandboxClock.h"
 #include "sandbox/SandboxConfig.h"
 #include "sandbox/SandboxContext.h"
+#include "sandbox/SandboxOptions.h"
 
 // The local platform: authorization pages, token endpoint, API methods,
 // pictures and documentation, on 127.0.0.1 only.
@@ -26,7 +27,9 @@ public:
     // Workers for requests whose body is read after the head: uploads.
     static constexpr size_t kUploadWorkers = 4;
 
-    explicit SandboxServer(SandboxConfig config, SandboxClock clock = systemSeconds);
+    // Throws DatabaseError when options name a database that cannot be opened.
+    explicit SandboxServer(SandboxConfig config, SandboxClock clock = systemSeconds,
+                           SandboxOptions options = {});
     ~SandboxServer();
     SandboxServer(const SandboxServer&) = delete;
     SandboxServer& operator=(const SandboxServer&) = delete;

@@ -10,119 +10,250 @@ namespace {
 // Ids of the size the platform uses: beyond 32 bits, so readers must keep 64.
 constexpr qint64 kFirstId = 4700000000000001;
 
-// Newest first, only the page's items copied: a read costs what its page
-// costs, whatever the store holds before it is passed.
-template <typename T, typename Keep>
-std::vector<T> pageOf(const std::map<qint64, T>& byId, int page, int count, Keep keep) {
-    const size_t start = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
-    std::vector<T> out;
-    size_t seen = 0;
-    for (auto it = byId.rbegin(); it != byId.rend() && out.size() < static_cast<size_t>(count);
-         ++it) {
-        if (!keep(it->second)) continue;
-        if (seen++ >= start) out.push_back(it->second);
-    }
-    return out;
+// Texts are kept as their UTF-16 units, so that whatever arrived (a lone
+// surrogate included) comes back unchanged.
+std::string_view unitsOf(const QString& text) {
+    return {reinterpret_cast<const char*>(text.utf16()), size_t(text.size()) * sizeof(char16_t)};
 }
+
+QString textOf(const std::string& units) {
+    return QString(reinterpret_cast<const QChar*>(units.data()),
+                   qsizetype(units.size() / sizeof(char16_t)));
+}
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS statuses (
+  id INTEGER PRIMARY KEY, text BLOB NOT NULL, created_at INTEGER NOT NULL,
+  uid TEXT NOT NULL, picture_id TEXT NOT NULL, comments_count INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS comments (
+  id INTEGER PRIMARY KEY, status_id INTEGER NOT NULL, text BLOB NOT NULL,
+  created_at INTEGER NOT NULL, uid TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS comments_of_status ON comments (status_id, id);
+CREATE TABLE IF NOT EXISTS pictures (
+  id TEXT PRIMARY KEY, content_type TEXT NOT NULL, bytes BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+)";
 
 }  // namespace
 
-StatusStore::StatusStore(SandboxClock clock) : m_clock(std::move(clock)), m_nextId(kFirstId) {}
+using Statement = SandboxDatabase::Statement;
+
+struct StatusStore::Statements {
+    explicit Statements(SandboxDatabase& db)
+        : insertStatus(db,
+                       "INSERT INTO statuses (id, text, created_at, uid, picture_id, "
+                       "comments_count) VALUES (?, ?, ?, ?, ?, 0)"),
+          selectStatus(db,
+                       "SELECT id, text, created_at, uid, picture_id, comments_count FROM "
+                       "statuses WHERE id = ?"),
+          page(db,
+               "SELECT id, text, created_at, uid, picture_id, comments_count FROM statuses "
+               "WHERE id <= ? ORDER BY id DESC LIMIT ?"),
+          deleteStatus(db, "DELETE FROM statuses WHERE id = ?"),
+          deleteComments(db, "DELETE FROM comments WHERE status_id = ?"),
+          countComments(db, "SELECT count(*) FROM comments WHERE status_id = ?"),
+          insertComment(db,
+                        "INSERT INTO comments (id, status_id, text, created_at, uid) VALUES "
+                        "(?, ?, ?, ?, ?)"),
+          bumpComments(db, "UPDATE statuses SET comments_count = comments_count + 1 WHERE id = ?"),
+          commentPage(db,
+                      "SELECT id, text, created_at, uid FROM comments WHERE status_id = ? ORDER "
+                      "BY id DESC LIMIT ? OFFSET ?"),
+          insertPicture(db, "INSERT INTO pictures (id, content_type, bytes) VALUES (?, ?, ?)"),
+          selectPicture(db, "SELECT content_type, bytes FROM pictures WHERE id = ?"),
+          hasPicture(db, "SELECT 1 FROM pictures WHERE id = ?"),
+          saveNextId(db, "INSERT OR REPLACE INTO counters (name, value) VALUES ('next_id', ?)") {}
+
+    Statement insertStatus, selectStatus, page, deleteStatus, deleteComments, countComments,
+        insertComment, bumpComments, commentPage, insertPicture, selectPicture, hasPicture,
+        saveNextId;
+};
+
+StatusStore::StatusStore(std::shared_ptr<SandboxDatabase> db, SandboxClock clock)
+    : m_clock(std::move(clock)), m_db(std::move(db)) {
+    std::lock_guard lock(m_db->lock());
+    m_db->exec(kSchema);
+    m_sql = std::make_unique<Statements>(*m_db);
+    Statement ids(*m_db, "SELECT id FROM statuses ORDER BY id");
+    while (ids.step()) m_ids.push_back(ids.integer(0));
+    Statement comments(*m_db, "SELECT count(*) FROM comments");
+    if (comments.step()) m_commentCount = size_t(comments.integer(0));
+    Statement pictures(*m_db, "SELECT count(*), coalesce(sum(length(bytes)), 0) FROM pictures");
+    if (pictures.step()) {
+        m_pictureCount = size_t(pictures.integer(0));
+        m_pictureBytes = size_t(pictures.integer(1));
+    }
+    Statement next(*m_db, "SELECT value FROM counters WHERE name = 'next_id'");
+    m_nextId = next.step() ? std::max(next.integer(0), kFirstId) : kFirstId;
+}
+
+StatusStore::~StatusStore() {
+    std::lock_guard lock(m_db->lock());
+    m_sql.reset();
+}
 
 void StatusStore::checkPictureRoom(size_t bytes) const {
-    if (m_pictures.size() >= kMaxPictures || m_pictureBytes + bytes > kMaxPictureBytes)
+    if (!m_db->inMemory()) return;
+    if (m_pictureCount >= kMaxPictures || m_pictureBytes + bytes > kMaxPictureBytes)
         throw ApiErrors::storageFull();
 }
 
+bool StatusStore::hasPicture(const std::string& id) const {
+    const bool found = m_sql->hasPicture.bind(1, id).step();
+    m_sql->hasPicture.reset();
+    return found;
+}
+
+// Within the caller's transaction; the id is made unique here.
+void StatusStore::storePicture(Picture& picture) {
+    checkPictureRoom(picture.bytes->size());
+    while (picture.id.empty() || hasPicture(picture.id)) picture.id = RandomText::alphanumeric(20);
+    m_sql->insertPicture.bind(1, picture.id)
+        .bind(2, picture.contentType)
+        .bindBlob(3, *picture.bytes)
+        .run();
+}
+
+qint64 StatusStore::takeId() {
+    const qint64 id = m_nextId;
+    m_sql->saveNextId.bind(1, id + 1).run();
+    return id;
+}
+
 Picture StatusStore::addPicture(std::shared_ptr<const std::string> bytes, std::string contentType) {
-    std::lock_guard lock(m_mutex);
-    checkPictureRoom(bytes->size());
-    std::string id;
-    do id = RandomText::alphanumeric(20);
-    while (m_pictures.count(id));
-    m_pictureBytes += bytes->size();
-    Picture picture{id, std::move(contentType), std::move(bytes)};
-    m_pictures[id] = picture;
+    std::lock_guard lock(m_db->lock());
+    Picture picture{{}, std::move(contentType), std::move(bytes)};
+    m_db->transaction([&] { storePicture(picture); });
+    ++m_pictureCount;
+    m_pictureBytes += picture.bytes->size();
     return picture;
 }
 
 Status StatusStore::addStatus(const std::string& uid, const QString& text,
                               std::optional<Picture> newPicture,
                               const std::string& existingPictureId) {
-    std::lock_guard lock(m_mutex);
-    if (m_statuses.size() >= kMaxStatuses) throw ApiErrors::storageFull();
-    if (!existingPictureId.empty() && !m_pictures.count(existingPictureId))
+    std::lock_guard lock(m_db->lock());
+    if (m_db->inMemory() && m_ids.size() >= kMaxStatuses) throw ApiErrors::storageFull();
+    if (!existingPictureId.empty() && !hasPicture(existingPictureId))
         throw ApiErrors::unknownPictureId();
     Status status{m_nextId, text, m_clock(), uid, existingPictureId, 0};
-    if (newPicture) {
-        checkPictureRoom(newPicture->bytes->size());
-        while (newPicture->id.empty() || m_pictures.count(newPicture->id))
-            newPicture->id = RandomText::alphanumeric(20);
-        m_pictureBytes += newPicture->bytes->size();
-        m_pictures[newPicture->id] = *newPicture;
-        status.pictureId = newPicture->id;
-    }
+    m_db->transaction([&] {
+        if (newPicture) {
+            storePicture(*newPicture);
+            status.pictureId = newPicture->id;
+        }
+        takeId();
+        m_sql->insertStatus.bind(1, status.id)
+            .bindBlob(2, unitsOf(status.text))
+            .bind(3, status.createdAt)
+            .bind(4, status.uid)
+            .bind(5, status.pictureId)
+            .run();
+    });
     ++m_nextId;
-    m_statuses[status.id] = status;
+    m_ids.push_back(status.id);
+    if (newPicture) {
+        ++m_pictureCount;
+        m_pictureBytes += newPicture->bytes->size();
+    }
     return status;
 }
 
 std::optional<Picture> StatusStore::picture(const std::string& id) const {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_pictures.find(id);
-    if (it == m_pictures.end()) return std::nullopt;
-    return it->second;
+    std::lock_guard lock(m_db->lock());
+    Statement& select = m_sql->selectPicture;
+    std::optional<Picture> found;
+    if (select.bind(1, id).step())
+        found = Picture{id, select.text(0), std::make_shared<const std::string>(select.text(1))};
+    select.reset();
+    return found;
+}
+
+std::optional<Status> StatusStore::statusLocked(qint64 id) const {
+    Statement& select = m_sql->selectStatus;
+    std::optional<Status> found;
+    if (select.bind(1, id).step())
+        found = Status{select.integer(0), textOf(select.text(1)), select.integer(2),
+                       select.text(3),    select.text(4),         int(select.integer(5))};
+    select.reset();
+    return found;
 }
 
 std::optional<Status> StatusStore::status(qint64 id) const {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_statuses.find(id);
-    if (it == m_statuses.end()) return std::nullopt;
-    return it->second;
+    std::lock_guard lock(m_db->lock());
+    return statusLocked(id);
 }
 
 size_t StatusStore::statusCount() const {
-    std::lock_guard lock(m_mutex);
-    return m_statuses.size();
+    std::lock_guard lock(m_db->lock());
+    return m_ids.size();
 }
 
 std::vector<Status> StatusStore::timeline(int page, int count, size_t* total) const {
-    std::lock_guard lock(m_mutex);
-    *total = m_statuses.size();
-    if (static_cast<size_t>(page - 1) * static_cast<size_t>(count) >= m_statuses.size()) return {};
-    return pageOf(m_statuses, page, count, [](const Status&) { return true; });
-}
-
-Status& StatusStore::existing(qint64 id) {
-    const auto it = m_statuses.find(id);
-    if (it == m_statuses.end()) throw ApiErrors::statusNotFound();
-    return it->second;
+    std::lock_guard lock(m_db->lock());
+    *total = m_ids.size();
+    const size_t skip = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
+    if (skip >= m_ids.size()) return {};
+    Statement& select = m_sql->page;
+    select.bind(1, m_ids[m_ids.size() - 1 - skip]).bind(2, count);
+    std::vector<Status> out;
+    while (select.step())
+        out.push_back(Status{select.integer(0), textOf(select.text(1)), select.integer(2),
+                             select.text(3), select.text(4), int(select.integer(5))});
+    select.reset();
+    return out;
 }
 
 Status StatusStore::destroy(qint64 id, const std::string& uid) {
-    std::lock_guard lock(m_mutex);
-    const Status status = existing(id);
-    if (status.uid != uid) throw ApiErrors::notYourStatus();
-    std::erase_if(m_comments, [&](const auto& item) { return item.second.statusId == id; });
-    m_statuses.erase(id);
-    return status;
+    std::lock_guard lock(m_db->lock());
+    const std::optional<Status> status = statusLocked(id);
+    if (!status) throw ApiErrors::statusNotFound();
+    if (status->uid != uid) throw ApiErrors::notYourStatus();
+    qint64 comments = 0;
+    if (m_sql->countComments.bind(1, id).step()) comments = m_sql->countComments.integer(0);
+    m_sql->countComments.reset();
+    m_db->transaction([&] {
+        m_sql->deleteComments.bind(1, id).run();
+        m_sql->deleteStatus.bind(1, id).run();
+    });
+    m_commentCount -= size_t(comments);
+    m_ids.erase(std::lower_bound(m_ids.begin(), m_ids.end(), id));
+    return *status;
 }
 
 Comment StatusStore::addComment(qint64 statusId, const std::string& uid, const QString& text) {
-    std::lock_guard lock(m_mutex);
-    Status& status = existing(statusId);
-    if (m_comments.size() >= kMaxComments) throw ApiErrors::storageFull();
-    const Comment comment{m_nextId++, text, m_clock(), uid, statusId};
-    m_comments[comment.id] = comment;
-    ++status.commentsCount;
+    std::lock_guard lock(m_db->lock());
+    if (!std::binary_search(m_ids.begin(), m_ids.end(), statusId))
+        throw ApiErrors::statusNotFound();
+    if (m_db->inMemory() && m_commentCount >= kMaxComments) throw ApiErrors::storageFull();
+    const Comment comment{m_nextId, text, m_clock(), uid, statusId};
+    m_db->transaction([&] {
+        takeId();
+        m_sql->insertComment.bind(1, comment.id)
+            .bind(2, statusId)
+            .bindBlob(3, unitsOf(text))
+            .bind(4, comment.createdAt)
+            .bind(5, uid)
+            .run();
+        m_sql->bumpComments.bind(1, statusId).run();
+    });
+    ++m_nextId;
+    ++m_commentCount;
     return comment;
 }
 
 std::vector<Comment> StatusStore::comments(qint64 statusId, int page, int count,
                                            size_t* total) const {
-    std::lock_guard lock(m_mutex);
-    if (!m_statuses.count(statusId)) throw ApiErrors::statusNotFound();
-    *total = static_cast<size_t>(m_statuses.at(statusId).commentsCount);
-    return pageOf(m_comments, page, count,
-                  [&](const Comment& comment) { return comment.statusId == statusId; });
+    std::lock_guard lock(m_db->lock());
+    const std::optional<Status> status = statusLocked(statusId);
+    if (!status) throw ApiErrors::statusNotFound();
+    *total = static_cast<size_t>(status->commentsCount);
+    Statement& select = m_sql->commentPage;
+    select.bind(1, statusId).bind(2, count).bind(3, qint64(page - 1) * qint64(count));
+    std::vector<Comment> out;
+    while (select.step())
+        out.push_back(Comment{select.integer(0), textOf(select.text(1)), select.integer(2),
+                              select.text(3), statusId});
+    select.reset();
+    return out;
 }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QString>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "sandbox/SandboxClock.h"
+#include "sandbox/SandboxDatabase.h"
 
 struct Picture {
     std::string id;
@@ -33,17 +32,21 @@ struct Comment {
     qint64 statusId = 0;
 };
 
-// Statuses, comments and pictures, all in memory. Thread-safe; bounded, and a
-// full store refuses with ApiError rather than dropping anything. Inputs are
-// checked by the caller; a refused call changes nothing.
+// Statuses, comments and pictures, in the sandbox's database: on disk, where
+// only a full disk refuses (ApiError, nothing dropped), or in memory, where
+// fixed limits keep the process bounded. Thread-safe. Inputs are checked by
+// the caller; a refused call changes nothing. Every change is committed
+// before the call returns.
 class StatusStore {
 public:
-    static constexpr size_t kMaxStatuses = 10000;
-    static constexpr size_t kMaxComments = 10000;
+    // In memory only.
+    static constexpr size_t kMaxStatuses = 2000000;
+    static constexpr size_t kMaxComments = 2000000;
     static constexpr size_t kMaxPictures = 1000;
     static constexpr size_t kMaxPictureBytes = 512u * 1024 * 1024;
 
-    explicit StatusStore(SandboxClock clock);
+    StatusStore(std::shared_ptr<SandboxDatabase> db, SandboxClock clock);
+    ~StatusStore();
 
     Picture addPicture(std::shared_ptr<const std::string> bytes, std::string contentType);
     // With a picture given, picture and status are stored together or not at all.
@@ -54,7 +57,7 @@ public:
     std::optional<Picture> picture(const std::string& id) const;
     std::optional<Status> status(qint64 id) const;
     size_t statusCount() const;
-    // Newest first; page counts from 1.
+    // Newest first; page counts from 1. Any page costs what the first does.
     std::vector<Status> timeline(int page, int count, size_t* total) const;
     // Removes a status of uid and its comments; the picture stays reachable.
     Status destroy(qint64 id, const std::string& uid);
@@ -63,14 +66,22 @@ public:
     std::vector<Comment> comments(qint64 statusId, int page, int count, size_t* total) const;
 
 private:
+    struct Statements;
+
     void checkPictureRoom(size_t bytes) const;
-    Status& existing(qint64 id);
+    bool hasPicture(const std::string& id) const;
+    void storePicture(Picture& picture);
+    std::optional<Status> statusLocked(qint64 id) const;
+    qint64 takeId();
 
     const SandboxClock m_clock;
-    mutable std::mutex m_mutex;
-    std::map<qint64, Status> m_statuses;  // ordered by id, which grows with time
-    std::map<qint64, Comment> m_comments;
-    std::map<std::string, Picture> m_pictures;
+    std::shared_ptr<SandboxDatabase> m_db;
+    std::unique_ptr<Statements> m_sql;
+    // Live status ids, ascending: the timeline finds a page's first id here
+    // and reads from it along the key, never stepping over earlier pages.
+    std::vector<qint64> m_ids;
+    size_t m_commentCount = 0;
+    size_t m_pictureCount = 0;
     size_t m_pictureBytes = 0;
-    qint64 m_nextId;
+    qint64 m_nextId = 0;
 };

@@ -1,4 +1,5 @@
-// quillo-sandbox --config FILE [--port N]: the local Quillo platform.
+// quillo-sandbox --config FILE [--port N] [--database FILE | --in-memory]: the local
+// Quillo platform.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +15,12 @@ namespace {
 constexpr int kDefaultPort = 8460;
 
 int usage() {
-    std::cerr << "usage: quillo-sandbox --config FILE [--port N]\n"
-                 "  FILE: INI with [sandbox] app_key, app_secret, redirect_uri, account, password\n"
-                 "  N: port on 127.0.0.1 (default 8460; 0 picks a free one)\n";
+    std::cerr << "usage: quillo-sandbox --config FILE [--port N] [--database FILE | --in-memory]\n"
+                 "  --config: INI with [sandbox] app_key, app_secret, redirect_uri, account, "
+                 "password\n"
+                 "  --port: port on 127.0.0.1 (default 8460; 0 picks a free one)\n"
+                 "  --database: SQLite file keeping grants, statuses and pictures across runs\n"
+                 "  --in-memory: keep everything in memory, gone at exit (the default)\n";
     return 2;
 }
 
@@ -33,17 +37,24 @@ bool parsePort(const std::string& text, int* port) {
 int main(int argc, char** argv) {
     std::string configPath;
     int port = kDefaultPort;
+    SandboxOptions options;
+    bool inMemory = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--config" && i + 1 < argc) {
             configPath = argv[++i];
+        } else if (arg == "--database" && i + 1 < argc) {
+            options.databasePath = argv[++i];
+            if (options.databasePath.empty()) return usage();
+        } else if (arg == "--in-memory") {
+            inMemory = true;
         } else if (arg == "--port" && i + 1 < argc) {
             if (!parsePort(argv[++i], &port)) return usage();
         } else {
             return usage();
         }
     }
-    if (configPath.empty()) return usage();
+    if (configPath.empty() || (inMemory && !options.databasePath.empty())) return usage();
 
     // Block the stop signals in every thread; the main thread waits for them.
     sigset_t stopSignals;
@@ -54,7 +65,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        SandboxServer server(loadSandboxConfig(configPath));
+        SandboxServer server(loadSandboxConfig(configPath), systemSeconds, options);
         server.setLog([](const std::string& line) { std::cerr << (line + '\n'); });
         const int bound = server.start(port);
         std::cout << "listening on http://127.0.0.1:" << bound << std::endl;
@@ -65,6 +76,9 @@ int main(int argc, char** argv) {
     } catch (const ConfigError& e) {
         std::cerr << "quillo-sandbox: " << e.what() << '\n';
         return 1;
+    } catch (const DatabaseError& e) {
+        std::cerr << "quillo-sandbox: " << e.what() << '\n';
+        return 4;
     } catch (const ListenError& e) {
         std::cerr << "quillo-sandbox: " << e.what() << '\n';
         return 3;

@@ -128,7 +128,8 @@ secret="$(ini_get "$config" sandbox app_secret)"
 out="$build/sandbox.out"
 log="$build/sandbox.log"
 : >"$out"
-"$bin/quillo-sandbox" --config "$config" --port "$port" >"$out" 2>"$log" &
+# Grants, statuses and pictures live in this file from run to run.
+"$bin/quillo-sandbox" --config "$config" --port "$port" --database "$build/sandbox.db" >"$out" 2>"$log" &
 sandbox=$!
 program=""
 stop_all() {
@@ -156,7 +157,7 @@ if ! grep -q '^listening on ' "$out"; then
     echo "The sandbox did not report that it is listening; see $log" >&2
     exit 1
 fi
-echo "Sandbox platform: $url (requests are logged to $log)"
+echo "Sandbox platform: $url (requests are logged to $log; its store is $build/sandbox.db)"
 
 # The program's settings. The run command manages the sandbox's keys only:
 # on a first run it writes the whole file; later it brings each managed key to

@@ -1,50 +1,46 @@
-// One timeline read (t/home_timeline, page 1 of 20, answer built as JSON)
-// with 0, 20 (one page), 1,000 and 10,000 statuses stored, sizes taken in
-// turn in each repetition. A read should cost what its page costs.
-//   bench_sandbox_timeline [--reps=N]
+// One timeline read (GET t/home_timeline over a kept-alive connection, page
+// of 20) of the first, the middle and the last page of 1,000,000 stored
+// statuses, in a database file as the run command keeps it, pages taken in
+// turn in each repetition. Any page should cost what the first does. The
+// store is filled through the store itself, then the sandbox started on it.
+//   bench_sandbox_timeline [--reps=N] [--statuses=N]
+#include <unistd.h>
+
 #include <QJsonObject>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
-#include <memory>
 #include <vector>
 
+#include <httplib.h>
+
 #include "BenchMedian.h"
-#include "sandbox/ApiCalls.h"
+#include "SandboxLogin.h"
+#include "sandbox/SandboxServer.h"
 #include "sandbox/SandboxUser.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Store {
-    explicit Store(size_t statuses)
-        : context{AuthRegistry(SandboxConfig{}, SandboxUser::kUid, systemSeconds),
-                  StatusStore(systemSeconds), LoginThrottle(systemSeconds),
-                  "http://127.0.0.1:8460"} {
-        for (size_t i = 0; i < statuses; ++i)
-            context.statuses.addStatus(SandboxUser::kUid,
-                                       QStringLiteral("第%1条：一条用来读的Quillo").arg(i));
-        input.fields.add("count", QStringLiteral("20"));
-        input.fields.add("page", QStringLiteral("1"));
-    }
-    SandboxContext context;
-    RequestInput::ApiInput input;
-};
-
-// Microseconds a read, over at least 0.2 s of reads.
-double readMicroseconds(Store& store) {
-    const ApiHandler read = apiHandler("t/home_timeline");
-    const ApiCall call{store.context, store.input, SandboxUser::kUid};
+// Microseconds a read of that page, over at least 0.2 s of reads.
+double readMicroseconds(httplib::Client& cli, const std::string& token, int page) {
+    const std::string target =
+        "/2/t/home_timeline.json?count=20&page=" + std::to_string(page) + "&access_token=" + token;
     size_t reads = 0;
     size_t checksum = 0;
     const auto start = Clock::now();
     auto now = start;
     while (now - start < std::chrono::milliseconds(200)) {
-        for (int i = 0; i < 50; ++i) checksum += read(call).size();
-        reads += 50;
+        for (int i = 0; i < 20; ++i) {
+            const auto res = cli.Get(target.c_str());
+            checksum += res && res->status == 200 ? res->body.size() : 0;
+        }
+        reads += 20;
         now = Clock::now();
     }
     if (checksum == 0) std::printf("?");
@@ -55,25 +51,54 @@ double readMicroseconds(Store& store) {
 
 int main(int argc, char** argv) {
     int reps = 5;
+    int statuses = 1000000;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--reps=", 7) == 0) reps = std::max(1, std::atoi(argv[i] + 7));
+        if (std::strncmp(argv[i], "--statuses=", 11) == 0)
+            statuses = std::max(40, std::atoi(argv[i] + 11));
     }
-    const size_t sizes[] = {0, 20, 1000, 10000};
-    std::map<size_t, std::unique_ptr<Store>> stores;
-    for (const size_t size : sizes) stores[size] = std::make_unique<Store>(size);
-    std::map<size_t, std::vector<double>> times;
-    for (int rep = 0; rep < reps; ++rep) {
-        for (const size_t size : sizes) times[size].push_back(readMicroseconds(*stores[size]));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bench_timeline_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    SandboxOptions options;
+    options.databasePath = (folder / "sandbox.db").string();
+    {
+        SandboxContext context(benchConfig(), systemSeconds, options);
+        const auto fillStart = Clock::now();
+        for (int i = 0; i < statuses; ++i)
+            context.statuses.addStatus(SandboxUser::kUid,
+                                       QStringLiteral("第%1条：一条用来读的Quillo").arg(i));
+        std::printf("stored %d statuses in %.1f s\n", statuses,
+                    std::chrono::duration<double>(Clock::now() - fillStart).count());
     }
-    for (const size_t size : sizes) {
-        std::printf("%5zu stored: %.2f us a read, %.0f reads/s\n", size, BenchMedian(times[size]),
-                    1e6 / BenchMedian(times[size]));
+    {
+        const auto startAt = Clock::now();
+        SandboxServer sandbox(benchConfig(), systemSeconds, options);
+        const int port = sandbox.start(0);
+        std::printf("sandbox started on them in %.2f s\n",
+                    std::chrono::duration<double>(Clock::now() - startAt).count());
+        const std::string token = sandboxToken(port, benchConfig());
+        if (token.empty()) {
+            std::printf("no token\n");
+            return 1;
+        }
+        httplib::Client cli("127.0.0.1", port);
+        cli.set_keep_alive(true);
+        const int lastPage = (statuses + 19) / 20;
+        const std::map<const char*, int> pages{
+            {"first", 1}, {"middle", lastPage / 2}, {"last", lastPage}};
+        std::map<std::string, std::vector<double>> times;
+        for (int rep = 0; rep < reps; ++rep) {
+            for (const auto& [name, page] : pages)
+                times[name].push_back(readMicroseconds(cli, token, page));
+        }
+        for (const auto& [name, page] : pages)
+            std::printf("page %7d (%s): %.2f us a read\n", page, name, BenchMedian(times[name]));
+        std::printf("RESULT sandbox_timeline_middle_page_us %.4f %.4f\n",
+                    BenchMedian(times["middle"]), BenchMedian(times["first"]));
+        std::printf("RESULT sandbox_timeline_last_page_us %.4f %.4f\n", BenchMedian(times["last"]),
+                    BenchMedian(times["first"]));
     }
-    // Against one page's worth stored: with none the page is empty, and an
-    // empty answer costs less than a full one at any store size.
-    std::printf("RESULT sandbox_timeline_read_us_1k %.4f %.4f\n", BenchMedian(times[1000]),
-                BenchMedian(times[20]));
-    std::printf("RESULT sandbox_timeline_read_us_10k %.4f %.4f\n", BenchMedian(times[10000]),
-                BenchMedian(times[20]));
+    std::filesystem::remove_all(folder);
     return 0;
 }

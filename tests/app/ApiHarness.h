@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QInputMethodEvent>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +23,7 @@
 #include "sandbox/SandboxServer.h"
 #include "tests/support/BrowserProbe.h"
 #include "tests/support/SandboxLogin.h"
+#include "tests/support/SandboxLoginFlow.h"
 #include "tests/support/WindowHarness.h"
 
 // The API explorer tab of a real window, run from a temporary program folder,
@@ -109,19 +108,7 @@ public:
     // Logs in through the sandbox's form as a browser would, exchanges the
     // code and hands the token to the window's client.
     bool authorize() {
-        const std::string code = sandboxLoginCode(m_port, kConfig).toStdString();
-        if (code.empty()) return false;
-        httplib::Client cli("127.0.0.1", m_port);
-        const std::string target =
-            "/oauth2/access_token?grant_type=authorization_code&code=" + code +
-            "&client_id=" + kConfig.appKey + "&client_secret=" + kConfig.appSecret +
-            "&redirect_uri=" + kConfig.redirectUri;
-        const auto answer = cli.Post(target.c_str(), "", 0, "application/x-www-form-urlencoded");
-        if (!answer || answer->status != 200) return false;
-        const QString token = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body))
-                                  .object()
-                                  .value("access_token")
-                                  .toString();
+        const QString token = QString::fromStdString(sandboxToken(m_port, kConfig));
         form().quillo().c_access_Token = token;
         return !token.isEmpty();
     }

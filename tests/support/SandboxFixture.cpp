@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 
 #include "tests/support/RawExchange.h"
+#include "tests/support/SandboxLoginFlow.h"
 
 void SandboxFixture::SetUp() {
     m_config = SandboxConfig{"3216549870", "0f1e2d3c4b5a69788796a5b4c3d2e1f0", "",
@@ -10,7 +11,10 @@ void SandboxFixture::SetUp() {
     // The redirect address names the sandbox's own page; the port is known
     // only after binding, and any registered address will do for the flow.
     m_config.redirectUri = "http://127.0.0.1:8460/oauth2/default.html";
-    m_server = std::make_unique<SandboxServer>(m_config, [this] { return m_now.load(); });
+    SandboxOptions options;
+    options.loginClock = [this] { return m_now.load() * 1000 + m_extraMs.load(); };
+    m_server = std::make_unique<SandboxServer>(
+        m_config, [this] { return m_now.load(); }, options);
     m_server->start(0);
 }
 
@@ -28,25 +32,22 @@ std::string SandboxFixture::authorizeQuery() const {
            "&response_type=code&redirect_uri=" + m_config.redirectUri;
 }
 
-httplib::Result SandboxFixture::login(const std::string& account,
-                                      const std::string& password) const {
+httplib::Result SandboxFixture::login(const std::string& account, const std::string& password,
+                                      const std::string& cookie) const {
     httplib::Params form{{"client_id", m_config.appKey},
                          {"response_type", "code"},
                          {"redirect_uri", m_config.redirectUri},
                          {"account", account},
                          {"password", password}};
-    return client().Post("/oauth2/authorize", form);
+    httplib::Headers headers;
+    if (!cookie.empty()) headers.emplace("Cookie", cookie);
+    return client().Post("/oauth2/authorize", headers, form);
 }
 
 std::string SandboxFixture::freshCode() const {
-    const auto res = login(m_config.account, m_config.password);
-    EXPECT_TRUE(res);
-    if (!res) return {};
-    EXPECT_EQ(res->status, 302);
-    const std::string location = res->get_header_value("Location");
-    const std::string prefix = m_config.redirectUri + "?code=";
-    EXPECT_EQ(location.rfind(prefix, 0), 0u) << location;
-    return location.substr(prefix.size());
+    const SandboxLoginResult result = sandboxLogin(m_server->port(), m_config, false);
+    EXPECT_EQ(result.failure, "");
+    return result.code;
 }
 
 std::string SandboxFixture::tokenTarget(const std::string& grantType,
@@ -61,11 +62,9 @@ httplib::Result SandboxFixture::postEmpty(const std::string& target) const {
 }
 
 std::string SandboxFixture::obtainToken() const {
-    const auto res = postEmpty(tokenTarget("authorization_code", freshCode()));
-    EXPECT_TRUE(res);
-    if (!res) return {};
-    EXPECT_EQ(res->status, 200) << res->body;
-    return jsonOf(res).value("access_token").toString().toStdString();
+    const SandboxLoginResult result = sandboxLogin(m_server->port(), m_config);
+    EXPECT_EQ(result.failure, "");
+    return result.token;
 }
 
 httplib::Result SandboxFixture::postForm(const std::string& method, const std::string& body,

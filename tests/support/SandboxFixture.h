@@ -24,8 +24,10 @@ protected:
 
     // The authorization page's query as the program builds it.
     std::string authorizeQuery() const;
-    // Logs in through the form as a browser would; the raw answer.
-    httplib::Result login(const std::string& account, const std::string& password) const;
+    // Logs in through the form as a browser would; the raw answer. cookie, when
+    // given, goes in the Cookie header, as a browser that was let in before sends it.
+    httplib::Result login(const std::string& account, const std::string& password,
+                          const std::string& cookie = {}) const;
     // A fresh authorization code, taken from the Location of a good login.
     std::string freshCode() const;
     // The token endpoint's address with every parameter in the query.
@@ -50,7 +52,9 @@ protected:
     qint64 statusCount(const std::string& token) const;
 
     SandboxConfig m_config;
+    // The sandbox's clock: seconds, and milliseconds on top for login waits.
     std::atomic<qint64> m_now{1700000000};
+    std::atomic<qint64> m_extraMs{0};
     std::unique_ptr<SandboxServer> m_server;
 };
 

@@ -1,13 +1,12 @@
 #include "tests/support/SandboxPlatform.h"
 
-#include <httplib.h>
-
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <stdexcept>
 
 #include "sandbox/SandboxErrors.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/SandboxLoginFlow.h"
 
 int unusedLoopbackPort() {
     try {
@@ -18,18 +17,7 @@ int unusedLoopbackPort() {
 }
 
 QString sandboxLoginCode(int port, const SandboxConfig& config) {
-    httplib::Client cli("127.0.0.1", port);
-    const auto res =
-        cli.Post("/oauth2/authorize", httplib::Params{{"client_id", config.appKey},
-                                                      {"response_type", "code"},
-                                                      {"redirect_uri", config.redirectUri},
-                                                      {"account", config.account},
-                                                      {"password", config.password}});
-    if (!res || res->status != 302) return {};
-    const std::string prefix = config.redirectUri + "?code=";
-    const std::string location = res->get_header_value("Location");
-    return location.rfind(prefix, 0) == 0 ? QString::fromStdString(location.substr(prefix.size()))
-                                          : QString();
+    return QString::fromStdString(sandboxLogin(port, config, false).code);
 }
 
 QString randomHex(int bytes) {

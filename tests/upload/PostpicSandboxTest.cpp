@@ -10,37 +10,13 @@
 #include "UploadTestUtil.h"
 #include "client/clsQuillo.h"
 #include "sandbox/SandboxServer.h"
+#include "tests/support/SandboxLoginFlow.h"
 
 namespace {
 
 const SandboxConfig kConfig{"5550001111", "9c1d7e0b2a4f48a6b3e5d7c9f1a3b5d7",
                             "http://127.0.0.1:8460/oauth2/default.html", "uploader@quillo.local",
                             "pw-upload-test"};
-
-// Log in through the form, take the code from the redirect, exchange it.
-std::string obtainToken(int port) {
-    httplib::Client cli("127.0.0.1", port);
-    const auto login =
-        cli.Post("/oauth2/authorize", httplib::Params{{"client_id", kConfig.appKey},
-                                                      {"response_type", "code"},
-                                                      {"redirect_uri", kConfig.redirectUri},
-                                                      {"account", kConfig.account},
-                                                      {"password", kConfig.password}});
-    if (!login || login->status != 302) return {};
-    const std::string location = login->get_header_value("Location");
-    const std::string code = location.substr(location.find("code=") + 5);
-    const std::string target = "/oauth2/access_token?grant_type=authorization_code&code=" + code +
-                               "&client_id=" + kConfig.appKey +
-                               "&client_secret=" + kConfig.appSecret +
-                               "&redirect_uri=" + kConfig.redirectUri;
-    const auto token = cli.Post(target.c_str(), "", 0, "application/x-www-form-urlencoded");
-    if (!token || token->status != 200) return {};
-    return QJsonDocument::fromJson(QByteArray::fromStdString(token->body))
-        .object()
-        .value("access_token")
-        .toString()
-        .toStdString();
-}
 
 }  // namespace
 
@@ -53,7 +29,7 @@ TEST(PostpicToSandbox, StoredPictureEqualsTheFile) {
 
     SandboxServer server(kConfig);
     const int port = server.start(0);
-    const std::string token = obtainToken(port);
+    const std::string token = sandboxToken(port, kConfig);
     ASSERT_FALSE(token.empty());
 
     clsQuillo q;

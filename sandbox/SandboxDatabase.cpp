@@ -1,0 +1,131 @@
+#include "sandbox/SandboxDatabase.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "sandbox/ApiErrors.h"
+#include "sandbox/SandboxErrors.h"
+
+SandboxDatabase::SandboxDatabase(const std::string& path) : m_inMemory(path.empty()) {
+    // The file holds live tokens: only its owner may read it. SQLite gives its
+    // log files the same mode.
+    if (!m_inMemory) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) throw DatabaseError("cannot open database " + path);
+        ::close(fd);
+    }
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int code = sqlite3_open_v2(m_inMemory ? ":memory:" : path.c_str(), &m_db, flags, nullptr);
+    if (code != SQLITE_OK) {
+        const std::string why = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
+        sqlite3_close(m_db);
+        throw DatabaseError("cannot open database " + path + ": " + why);
+    }
+    sqlite3_busy_timeout(m_db, 1000);
+    if (!m_inMemory) {
+        try {
+            holdFile();
+        } catch (const DatabaseError& e) {
+            const bool busy = sqlite3_errcode(m_db) == SQLITE_BUSY;
+            sqlite3_close(m_db);
+            throw DatabaseError("cannot use database " + path + ": " + e.what() +
+                                (busy ? " (another sandbox holds it)" : ""));
+        }
+    }
+}
+
+SandboxDatabase::~SandboxDatabase() { sqlite3_close(m_db); }
+
+void SandboxDatabase::holdFile() {
+    // One sandbox per file, the lock held from now on: the timeline's index
+    // of ids lives in this process.
+    exec("PRAGMA locking_mode=EXCLUSIVE");
+    // NORMAL in WAL mode: a commit is in the log before the call returns,
+    // which a killed process cannot lose; only a power cut could.
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=NORMAL");
+    exec("BEGIN IMMEDIATE");
+    exec("COMMIT");
+}
+
+void SandboxDatabase::fail(int code) const {
+    if (code == SQLITE_FULL) throw ApiErrors::storageFull();
+    throw DatabaseError(std::string("database: ") + sqlite3_errmsg(m_db));
+}
+
+void SandboxDatabase::exec(const char* sql) {
+    char* error = nullptr;
+    const int code = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (code != SQLITE_OK) fail(code);
+}
+
+qint64 SandboxDatabase::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+
+void SandboxDatabase::transaction(const std::function<void()>& work) {
+    exec("BEGIN IMMEDIATE");
+    try {
+        work();
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+SandboxDatabase::Statement::Statement(SandboxDatabase& db, const char* sql) : m_db(db.m_db) {
+    const int code =
+        sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr);
+    if (code != SQLITE_OK) db.fail(code);
+}
+
+SandboxDatabase::Statement::~Statement() { sqlite3_finalize(m_statement); }
+
+SandboxDatabase::Statement& SandboxDatabase::Statement::bind(int index, qint64 value) {
+    sqlite3_bind_int64(m_statement, index, value);
+    return *this;
+}
+
+SandboxDatabase::Statement& SandboxDatabase::Statement::bind(int index, std::string_view text) {
+    sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                        SQLITE_UTF8);
+    return *this;
+}
+
+SandboxDatabase::Statement& SandboxDatabase::Statement::bindBlob(int index,
+                                                                 std::string_view bytes) {
+    // A zero-length blob, not NULL, for an empty picture.
+    sqlite3_bind_blob64(m_statement, index, bytes.empty() ? "" : bytes.data(), bytes.size(),
+                        SQLITE_TRANSIENT);
+    return *this;
+}
+
+bool SandboxDatabase::Statement::step() {
+    const int code = sqlite3_step(m_statement);
+    if (code == SQLITE_ROW) return true;
+    if (code == SQLITE_DONE) return false;
+    sqlite3_reset(m_statement);
+    if (code == SQLITE_FULL) throw ApiErrors::storageFull();
+    throw DatabaseError(std::string("database: ") + sqlite3_errmsg(m_db));
+}
+
+void SandboxDatabase::Statement::run() {
+    while (step()) {
+    }
+    reset();
+}
+
+void SandboxDatabase::Statement::reset() {
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
+qint64 SandboxDatabase::Statement::integer(int column) const {
+    return sqlite3_column_int64(m_statement, column);
+}
+
+std::string SandboxDatabase::Statement::text(int column) const {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return data ? std::string(data, static_cast<size_t>(sqlite3_column_bytes(m_statement, column)))
+                : std::string();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <QtGlobal>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+// The sandbox's one SQLite connection: a file, or memory when the path is
+// empty. Write-ahead log, so a write committed before its answer went out
+// survives the process being killed. Callers hold lock() around every use;
+// each write is its own transaction unless they open one.
+class SandboxDatabase {
+public:
+    // Throws DatabaseError.
+    explicit SandboxDatabase(const std::string& path);
+    ~SandboxDatabase();
+    SandboxDatabase(const SandboxDatabase&) = delete;
+    SandboxDatabase& operator=(const SandboxDatabase&) = delete;
+
+    bool inMemory() const { return m_inMemory; }
+    std::mutex& lock() { return m_mutex; }
+
+    // One prepared statement, reused: bind, step, read columns.
+    class Statement {
+    public:
+        Statement(SandboxDatabase& db, const char* sql);
+        ~Statement();
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+
+        Statement& bind(int index, qint64 value);
+        Statement& bind(int index, std::string_view text);
+        Statement& bindBlob(int index, std::string_view bytes);
+        // True while a row is there; false once done. Throws on failure
+        // (ApiErrors::storageFull when the disk is full).
+        bool step();
+        // Runs to the end and resets.
+        void run();
+        void reset();
+
+        qint64 integer(int column) const;
+        std::string text(int column) const;
+
+    private:
+        sqlite3_stmt* m_statement = nullptr;
+        sqlite3* m_db = nullptr;
+    };
+
+    void exec(const char* sql);
+    qint64 lastInsertId() const;
+
+    // Runs work inside one transaction, committed before it returns.
+    void transaction(const std::function<void()>& work);
+
+private:
+    friend class Statement;
+    [[noreturn]] void fail(int code) const;
+    void holdFile();
+
+    sqlite3* m_db = nullptr;
+    bool m_inMemory = false;
+    std::mutex m_mutex;
+};
