@@ -110,8 +110,7 @@ int measureOne(int argc, char** argv) {
         settle(1000);
         if (bare) {
             auto* plain = bareOver<QPlainTextEdit>(real);
-            plain->setLineWrapMode(real->lineWrapMode());
-            plain->setWordWrapMode(real->wordWrapMode());
+            plain->setLineWrapMode(QPlainTextEdit::NoWrap);
             plain->setHorizontalScrollBarPolicy(real->horizontalScrollBarPolicy());
             plain->setVerticalScrollBarPolicy(real->verticalScrollBarPolicy());
             figures = BigTextProbe::measure(plain, [&] { plain->setPlainText(text); }, {plain});
