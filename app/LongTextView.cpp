@@ -10,9 +10,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -60,16 +62,24 @@ void LongTextView::setWholeText(const QString& text) {
     if (text.size() > IndexOnWorker && qApp && QThread::currentThread() == qApp->thread()) {
         // The window keeps painting with the old text until the new one is indexed.
         QApplication::setOverrideCursor(Qt::BusyCursor);
+        const QPointer<LongTextView> self(this);
         QEventLoop loop;
-        QObject wake;
+        std::atomic<bool> done{false};
         std::thread worker([&] {
             starts = LongText::lineStartsOf(text);
-            QMetaObject::invokeMethod(
-                &wake, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            done.store(true);
         });
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // A look every few milliseconds: a wake-up posted from the worker
+        // could be taken by another loop before this one runs.
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (done.load()) loop.quit();
+        });
+        tick.start(5);
+        while (!done.load()) loop.exec(QEventLoop::ExcludeUserInputEvents);
         worker.join();
         QApplication::restoreOverrideCursor();
+        if (!self) return;  // the window closed meanwhile
     } else {
         starts = LongText::lineStartsOf(text);
     }
