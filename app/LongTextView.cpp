@@ -26,6 +26,9 @@ namespace {
 constexpr int Margin = 3;
 // Above this size the line index is built off the window's thread.
 constexpr qsizetype IndexOnWorker = 2'000'000;
+// A wrapping box lays out all its text to know its rows: up to this size it
+// wraps, above it it shows long lines unwrapped, as the other boxes do.
+constexpr qsizetype WrapAtMost = 20'000;
 
 bool isEditKey(QKeyEvent* event) {
     for (auto key : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
@@ -84,6 +87,7 @@ void LongTextView::setWholeText(const QString& text) {
         starts = LongText::lineStartsOf(text);
     }
     m_text.reset(text, std::move(starts));
+    rebuildRows();
     m_cursor = m_anchor = 0;
     m_column = -1;
     horizontalScrollBar()->setValue(0);
@@ -165,6 +169,7 @@ void LongTextView::redo() {
 void LongTextView::edited(qsizetype cursor) {
     m_cursor = m_anchor = m_text.snapped(cursor);
     m_column = -1;
+    rebuildRows();
     updateScrollBars();
     ensureCursorVisible();
     restartBlink();
@@ -181,6 +186,59 @@ bool LongTextView::findNext(const QString& needle, bool forward) {
     if (at < 0) return false;
     select(at, at + needle.size());
     return true;
+}
+
+// ---- Rows -----------------------------------------------------------------
+
+void LongTextView::rebuildRows() {
+    // As a multi-line text box of the designed form does: without a
+    // horizontal scroll bar, its lines wrap.
+    m_wrapped = m_lines == Lines::Many && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+                m_text.size() <= WrapAtMost;
+    m_rowStarts.clear();
+    if (!m_wrapped) return;
+    const qreal width = std::max(10, viewport()->width() - 2 * Margin);
+    for (qsizetype line = 0; line < m_text.lineCount(); ++line) {
+        const qsizetype start = m_text.lineStart(line);
+        QTextLayout layout(m_text.text().mid(start, m_text.lineLength(line)), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool first = true;
+        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+            row.setLineWidth(width);
+            if (first || row.textLength() > 0) m_rowStarts.append(start + row.textStart());
+            first = false;
+        }
+        layout.endLayout();
+        if (first) m_rowStarts.append(start);
+    }
+}
+
+qsizetype LongTextView::rowCount() const {
+    return m_wrapped ? m_rowStarts.size() : m_text.lineCount();
+}
+
+qsizetype LongTextView::rowStart(qsizetype row) const {
+    return m_wrapped ? m_rowStarts.at(row) : m_text.lineStart(row);
+}
+
+bool LongTextView::softEnd(qsizetype row) const {
+    return m_wrapped && row + 1 < m_rowStarts.size() &&
+           m_text.lineOf(m_rowStarts.at(row + 1)) == m_text.lineOf(m_rowStarts.at(row));
+}
+
+qsizetype LongTextView::rowEnd(qsizetype row) const {
+    if (!m_wrapped) return m_text.lineEnd(row);
+    if (softEnd(row)) return m_rowStarts.at(row + 1);
+    return m_text.lineEnd(m_text.lineOf(m_rowStarts.at(row)));
+}
+
+qsizetype LongTextView::rowOf(qsizetype position) const {
+    if (!m_wrapped) return m_text.lineOf(position);
+    const auto it = std::upper_bound(m_rowStarts.cbegin(), m_rowStarts.cend(), position);
+    return std::max<qsizetype>(0, (it - m_rowStarts.cbegin()) - 1);
 }
 
 // ---- Geometry -------------------------------------------------------------
@@ -201,7 +259,7 @@ qsizetype LongTextView::visibleLines() const {
 }
 
 std::pair<qsizetype, qsizetype> LongTextView::shownPiece(qsizetype line) const {
-    const qsizetype start = m_text.lineStart(line), end = m_text.lineEnd(line);
+    const qsizetype start = rowStart(line), end = rowEnd(line);
     qsizetype from = std::min(end, start + firstShownColumn());
     if (from > start && m_text.text()[from].isLowSurrogate()) --from;
     // Narrow glyphs are at least a few pixels wide: enough characters to fill the width.
@@ -226,7 +284,7 @@ qreal LongTextView::xOf(qsizetype line, qsizetype position) const {
 qsizetype LongTextView::positionAt(const QPoint& point) const {
     const qsizetype line = std::clamp<qsizetype>(
         firstShownLine() + (point.y() - textTop()) / fontMetrics().lineSpacing(), 0,
-        m_text.lineCount() - 1);
+        rowCount() - 1);
     const auto [from, length] = shownPiece(line);
     QTextLayout layout(m_text.text().mid(from, length), font());
     layout.beginLayout();
@@ -241,28 +299,28 @@ void LongTextView::updateScrollBars() {
     QScrollBar* vertical = verticalScrollBar();
     QScrollBar* horizontal = horizontalScrollBar();
     const qsizetype shown = visibleLines();
-    vertical->setRange(
-        0, m_lines == Lines::One ? 0 : int(std::max<qsizetype>(0, m_text.lineCount() - shown)));
+    vertical->setRange(0,
+                       m_lines == Lines::One ? 0 : int(std::max<qsizetype>(0, rowCount() - shown)));
     vertical->setPageStep(int(shown));
     vertical->setSingleStep(1);
     // A line fits when even wide (CJK) glyphs would fit: then nothing scrolls sideways.
-    const qsizetype longest = m_text.longestLine();
+    const qsizetype longest = m_text.longestLine();  // wrapped or not, a bound
     const int room = viewport()->width() - 2 * Margin;
-    const bool fits = longest * metrics.horizontalAdvance(QChar(0x4E2D)) <= room ||
-                      (m_text.size() < 200'000 && [&] {
-                          for (qsizetype l = 0; l < m_text.lineCount(); ++l)
-                              if (metrics.horizontalAdvance(m_text.text().mid(
-                                      m_text.lineStart(l), m_text.lineLength(l))) > room)
-                                  return false;
-                          return true;
-                      }());
+    const bool fits =
+        m_wrapped || longest * metrics.horizontalAdvance(QChar(0x4E2D)) <= room ||
+        (m_text.size() < 200'000 && [&] {
+            for (qsizetype l = 0; l < rowCount(); ++l)
+                if (metrics.horizontalAdvance(m_text.text().mid(rowStart(l), rowLength(l))) > room)
+                    return false;
+            return true;
+        }());
     horizontal->setRange(0, fits ? 0 : int(std::min<qsizetype>(longest, INT_MAX)));
     horizontal->setPageStep(std::max(1, room / std::max(1, metrics.averageCharWidth())));
     horizontal->setSingleStep(1);
 }
 
 void LongTextView::ensureCursorVisible() {
-    const qsizetype line = m_text.lineOf(m_cursor);
+    const qsizetype line = rowOf(m_cursor);
     if (m_lines == Lines::Many) {
         QScrollBar* vertical = verticalScrollBar();
         if (line < vertical->value())
@@ -271,7 +329,7 @@ void LongTextView::ensureCursorVisible() {
             vertical->setValue(int(line - visibleLines() + 1));
     }
     QScrollBar* horizontal = horizontalScrollBar();
-    const qsizetype column = m_cursor - m_text.lineStart(line);
+    const qsizetype column = m_cursor - rowStart(line);
     if (column < horizontal->value()) {
         // Going left, show some of what comes before as well.
         horizontal->setValue(int(std::max<qsizetype>(0, column - horizontal->pageStep() / 3)));
@@ -289,6 +347,7 @@ void LongTextView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void LongTextView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    rebuildRows();
     updateScrollBars();
     if (m_find->isVisible()) m_find->place();
 }
@@ -299,7 +358,7 @@ void LongTextView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const QPalette& colors = palette();
     const qsizetype first = firstShownLine();
-    const qsizetype last = std::min(m_text.lineCount(), first + visibleLines() + 1);
+    const qsizetype last = std::min(rowCount(), first + visibleLines() + 1);
     const qsizetype selFrom = selectionStart(), selTo = selectionEnd();
     for (qsizetype line = first; line < last; ++line) {
         const auto [from, length] = shownPiece(line);
@@ -320,15 +379,15 @@ void LongTextView::paintEvent(QPaintEvent*) {
             selection.append(range);
         }
         // A selected line end shows as a narrow mark after the line.
-        const qsizetype end = m_text.lineEnd(line);
-        if (selFrom <= end && selTo > end && from + length == end)
+        const qsizetype end = rowEnd(line);
+        if (selFrom <= end && selTo > end && from + length == end && !softEnd(line))
             painter.fillRect(QRectF(at.x() + row.naturalTextWidth(), at.y(),
                                     fontMetrics().averageCharWidth(), row.height()),
                              colors.brush(QPalette::Highlight));
         painter.setPen(colors.color(QPalette::Text));
         layout.draw(&painter, at, selection);
         if (hasFocus() && m_cursorShown && m_cursor >= from && m_cursor <= from + length &&
-            m_text.lineOf(m_cursor) == line)
+            rowOf(m_cursor) == line)
             layout.drawCursor(&painter, at, int(m_cursor - from));
     }
     if (hasFocus()) {
@@ -391,13 +450,13 @@ void LongTextView::moveTo(qsizetype position, bool keepAnchor) {
 
 void LongTextView::keyPressEvent(QKeyEvent* event) {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const qsizetype line = m_text.lineOf(m_cursor);
+    const qsizetype line = rowOf(m_cursor);
     const auto vertical = [&](qsizetype lines) {
         if (m_lines == Lines::One) return;
-        if (m_column < 0) m_column = m_cursor - m_text.lineStart(line);
-        const qsizetype target = std::clamp<qsizetype>(line + lines, 0, m_text.lineCount() - 1);
+        if (m_column < 0) m_column = m_cursor - rowStart(line);
+        const qsizetype target = std::clamp<qsizetype>(line + lines, 0, rowCount() - 1);
         const qsizetype column = m_column;
-        moveTo(m_text.lineStart(target) + std::min(column, m_text.lineLength(target)), shift);
+        moveTo(rowStart(target) + std::min(column, rowLength(target)), shift);
         m_column = column;
     };
     const auto horizontal = [&](qsizetype position) {
@@ -437,9 +496,10 @@ void LongTextView::keyPressEvent(QKeyEvent* event) {
                event->matches(QKeySequence::SelectPreviousWord)) {
         horizontal(m_text.previousWord(m_cursor));
     } else if (event->key() == Qt::Key_Home) {
-        horizontal(m_text.lineStart(line));
+        horizontal(rowStart(line));
     } else if (event->key() == Qt::Key_End) {
-        horizontal(m_text.lineEnd(line));
+        // On a wrapped row, before its last character: its end is the next row's start.
+        horizontal(softEnd(line) ? m_text.previousPosition(rowEnd(line)) : rowEnd(line));
     } else if (event->key() == Qt::Key_Left) {
         horizontal(!shift && hasSelection() ? selectionStart() : m_text.previousPosition(m_cursor));
     } else if (event->key() == Qt::Key_Right) {
@@ -482,7 +542,7 @@ void LongTextView::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant LongTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
     if (query == Qt::ImCursorRectangle) {
-        const qsizetype line = m_text.lineOf(m_cursor);
+        const qsizetype line = rowOf(m_cursor);
         return QRect(int(xOf(line, m_cursor)), lineTop(line), 1, fontMetrics().height())
             .translated(viewport()->pos());
     }

@@ -12,8 +12,10 @@ class QMenu;
 // given (CR, CRLF, U+00A0, U+2028, U+2029 and all), and it lays out only the
 // lines and columns on screen, so a 100 MB answer or a million-character line
 // costs what a screenful costs. Every edit acts on the whole text with undo;
-// copy gives exactly the characters selected. Lines are never wrapped: the
-// horizontal scroll moves by characters. Ctrl+F finds in the whole text.
+// copy gives exactly the characters selected. A multi-line box without a
+// horizontal scroll bar wraps its lines at its width (up to 20,000
+// characters of text; a longer text is not wrapped); otherwise lines are not
+// wrapped and the horizontal scroll moves by characters. Ctrl+F finds in the whole text.
 // Tab and Shift+Tab move the focus on; Ctrl+Tab types a tab character.
 class LongTextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -80,6 +82,14 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // What is shown row by row: the lines, or the wrapped rows of the lines.
+    void rebuildRows();
+    qsizetype rowCount() const;
+    qsizetype rowStart(qsizetype row) const;
+    qsizetype rowEnd(qsizetype row) const;
+    qsizetype rowLength(qsizetype row) const { return rowEnd(row) - rowStart(row); }
+    qsizetype rowOf(qsizetype position) const;
+    bool softEnd(qsizetype row) const;  // the row goes on in the next one
     void edited(qsizetype cursor);
     void moveTo(qsizetype position, bool keepAnchor);
     void ensureCursorVisible();
@@ -99,6 +109,8 @@ private:
     qsizetype m_anchor = 0;
     qsizetype m_column = -1;  // wanted column for up and down
     bool m_readOnly = false;
+    bool m_wrapped = false;        // wrapping, and the text small enough for it
+    QList<qsizetype> m_rowStarts;  // while wrapped
     bool m_cursorShown = true;
     bool m_selecting = false;
     QBasicTimer m_blink;

@@ -226,6 +226,33 @@ private slots:
         QCOMPARE(b->selectionStart(), answer.lastIndexOf(QStringLiteral("needle")));
     }
 
+    // 授权结果 has no scroll bars: a token answer wraps at the box's width and
+    // is read with Down; a text too long to lay out whole is left unwrapped.
+    void theTokenBoxWrapsItsLines() {
+        ResultBox* b = box("Text_Log");
+        form->SSTab1->setCurrentWidget(form->authTab);
+        const QString token = QStringLiteral("{\"access_token\":\"") + QString(300, 'T') +
+                              QStringLiteral("\",\"uid\":\"1\"}\r\nnext");
+        b->setPlainText(token);
+        b->setFocus();
+        QTRY_VERIFY(b->hasFocus());
+        QTest::keyClick(b, Qt::Key_Down, Qt::ShiftModifier);
+        const qsizetype row = b->selectionEnd();
+        QVERIFY2(row > 10 && row < 300, qPrintable(QString::number(row)));  // one row, not the line
+        QTest::keyClick(b, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(b->cursorPosition(), token.size());
+        QCOMPARE(b->firstShownColumn(), 0);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(b, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), token);
+
+        const QString longer = QString(30'000, 'L');
+        b->setPlainText(longer);
+        QTest::keyClick(b, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(b->firstShownColumn() > 20'000);
+    }
+
     // Tab leaves every box, Ctrl+Tab types a tab, and the focused box shows a mark.
     void tabLeavesTheBoxesAndFocusShows() {
         ApiTab* api = form->apiTab;
