@@ -1,5 +1,6 @@
 #include "app/LongTextView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/LongTextAccessible.h"
 #include "app/LongTextFind.h"
 
 namespace {
@@ -55,7 +57,23 @@ LongTextView::LongTextView(Lines lines, QWidget* parent)
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     m_find = new LongTextFind(this);
+    LongTextAccessible::install();
     updateScrollBars();
+}
+
+QRect LongTextView::characterRect(qsizetype position) const {
+    const qsizetype row = rowOf(position);
+    if (row < firstShownLine() || row >= firstShownLine() + visibleLines()) return QRect();
+    const qreal x = xOf(row, position);
+    if (x < 0 || x > viewport()->width()) return QRect();
+    const qreal next = xOf(row, m_text.nextPosition(position));
+    return QRect(int(x), lineTop(row), std::max(1, int(next - x)), fontMetrics().height());
+}
+
+void LongTextView::tellCursor() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleTextCursorEvent moved(this, int(m_cursor));
+    QAccessible::updateAccessibility(&moved);
 }
 
 LongTextView::~LongTextView() = default;
@@ -173,6 +191,7 @@ void LongTextView::edited(qsizetype cursor) {
     updateScrollBars();
     ensureCursorVisible();
     restartBlink();
+    tellCursor();
     emit textChanged();
 }
 
@@ -276,7 +295,7 @@ qreal LongTextView::xOf(qsizetype line, qsizetype position) const {
     QTextLine row = layout.createLine();
     layout.endLayout();
     if (!row.isValid()) return Margin;
-    if (position < from) return Margin - 1;
+    if (position < from) return -1;  // scrolled off to the left
     if (position > from + length) return viewport()->width() + 1;
     return Margin + row.cursorToX(int(position - from));
 }
@@ -446,6 +465,7 @@ void LongTextView::moveTo(qsizetype position, bool keepAnchor) {
     if (!keepAnchor) m_anchor = m_cursor;
     ensureCursorVisible();
     restartBlink();
+    tellCursor();
 }
 
 void LongTextView::keyPressEvent(QKeyEvent* event) {
@@ -512,6 +532,12 @@ void LongTextView::keyPressEvent(QKeyEvent* event) {
         vertical(-visibleLines());
     } else if (event->key() == Qt::Key_PageDown && m_lines == Lines::Many) {
         vertical(visibleLines());
+    } else if (event->matches(QKeySequence::DeleteStartOfWord) && !m_readOnly) {
+        if (!hasSelection()) m_anchor = m_text.previousWord(m_cursor);
+        insertText(QString());
+    } else if (event->matches(QKeySequence::DeleteEndOfWord) && !m_readOnly) {
+        if (!hasSelection()) m_anchor = m_text.nextWord(m_cursor);
+        insertText(QString());
     } else if (event->key() == Qt::Key_Backspace && !m_readOnly) {
         if (!hasSelection()) m_anchor = m_text.previousPosition(m_cursor);
         insertText(QString());

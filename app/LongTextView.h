@@ -30,6 +30,7 @@ public:
     void setWholeText(const QString& text);
     const QString& wholeText() const { return m_text.text(); }
 
+    Lines lines() const { return m_lines; }
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
 
@@ -53,6 +54,11 @@ public:
     void redo();
     // Pastes or types at the cursor, replacing the selection.
     void insertText(const QString& text);
+
+    // The position under a point of the viewport, and where a character is
+    // drawn in it (a null rectangle when it is not on screen).
+    qsizetype positionAt(const QPoint& point) const;
+    QRect characterRect(qsizetype position) const;
 
     // Find: Ctrl+F shows the find row; next and previous search the whole text.
     void showFind();
@@ -95,13 +101,13 @@ private:
     void ensureCursorVisible();
     void updateScrollBars();
     qsizetype visibleLines() const;
-    qsizetype positionAt(const QPoint& point) const;
     int lineTop(qsizetype line) const;
     int textTop() const;
     // The shown piece of a line: from the first shown column, enough to fill the width.
     std::pair<qsizetype, qsizetype> shownPiece(qsizetype line) const;
     qreal xOf(qsizetype line, qsizetype position) const;
     void restartBlink();
+    void tellCursor();  // to a screen reader
 
     Lines m_lines;
     LongText m_text;

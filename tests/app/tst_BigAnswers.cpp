@@ -1,6 +1,7 @@
 // Answers of every size and shape in the result boxes and the conversion
 // boxes: what is shown, what the handlers and the clipboard get, saving the
 // whole text, and an answer that never ends.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -251,6 +252,36 @@ private slots:
         b->setPlainText(longer);
         QTest::keyClick(b, Qt::Key_End, Qt::ControlModifier);
         QVERIFY(b->firstShownColumn() > 20'000);
+    }
+
+    // A screen reader reads the boxes as editable text, any range of the whole.
+    void aScreenReaderReadsTheWholeText() {
+        ResultBox* b = box("Text_Test");
+        form->SSTab1->setCurrentWidget(form->apiTab);
+        const QString answer = QStringLiteral("a\rb\u00A0c\u2029d\n").repeated(300'000);
+        b->setPlainText(answer);
+        b->select(4, 9);
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(b);
+        QVERIFY(heard);
+        QCOMPARE(heard->role(), QAccessible::EditableText);
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("测试结果"));
+        QAccessibleTextInterface* text = heard->textInterface();
+        QVERIFY(text);
+        QCOMPARE(qsizetype(text->characterCount()), answer.size());
+        QCOMPARE(text->text(1, 4), QStringLiteral("\rb\u00A0"));
+        QVERIFY(text->text(0, text->characterCount()) == answer);
+        QCOMPARE(text->cursorPosition(), 9);
+        int from = 0, to = 0;
+        text->selection(0, &from, &to);
+        QCOMPARE(std::pair(from, to), std::pair(4, 9));
+        text->setSelection(0, 2'000'000, 2'000'004);
+        QCOMPARE(b->selectedText(), answer.mid(2'000'000, 4));
+        QVERIFY(b->firstShownLine() > 0);
+        LongLineEdit* e = form->apiTab->Text_utf8;
+        QAccessibleInterface* line = QAccessible::queryAccessibleInterface(e);
+        QVERIFY(line && line->textInterface());
+        QVERIFY(!line->state().multiLine);
+        QCOMPARE(line->text(QAccessible::Name), QStringLiteral("原"));
     }
 
     // Tab leaves every box, Ctrl+Tab types a tab, and the focused box shows a mark.
