@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -52,6 +54,7 @@ LongTextView::LongTextView(Lines lines, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAcceptDrops(true);
     if (lines == Lines::One) {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -280,7 +283,7 @@ qsizetype LongTextView::visibleLines() const {
 std::pair<qsizetype, qsizetype> LongTextView::shownPiece(qsizetype line) const {
     const qsizetype start = rowStart(line), end = rowEnd(line);
     qsizetype from = std::min(end, start + firstShownColumn());
-    if (from > start && m_text.text()[from].isLowSurrogate()) --from;
+    if (from > start && from < end && m_text.text()[from].isLowSurrogate()) --from;
     // Narrow glyphs are at least a few pixels wide: enough characters to fill the width.
     const qsizetype fill = viewport()->width() / 2 + 8;
     qsizetype to = std::min(end, from + fill);
@@ -327,7 +330,7 @@ void LongTextView::updateScrollBars() {
     const int room = viewport()->width() - 2 * Margin;
     const bool fits =
         m_wrapped || longest * metrics.horizontalAdvance(QChar(0x4E2D)) <= room ||
-        (m_text.size() < 200'000 && [&] {
+        (m_text.size() < 100'000 && [&] {
             for (qsizetype l = 0; l < rowCount(); ++l)
                 if (metrics.horizontalAdvance(m_text.text().mid(rowStart(l), rowLength(l))) > room)
                     return false;
@@ -613,6 +616,22 @@ void LongTextView::mouseDoubleClickEvent(QMouseEvent* event) {
            (m_text.text()[to].isLetterOrNumber() || m_text.text()[to] == u'_'))
         ++to;
     select(from, to == from ? m_text.nextPosition(from) : to);
+}
+
+// A dropped text goes in where it is dropped, as a paste does.
+void LongTextView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!m_readOnly && event->mimeData()->hasText()) event->acceptProposedAction();
+}
+
+void LongTextView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!m_readOnly && event->mimeData()->hasText()) event->acceptProposedAction();
+}
+
+void LongTextView::dropEvent(QDropEvent* event) {
+    if (m_readOnly || !event->mimeData()->hasText()) return;
+    moveTo(positionAt(event->position().toPoint()), false);
+    insertText(event->mimeData()->text());
+    event->acceptProposedAction();
 }
 
 // ---- Menu -----------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -461,6 +462,19 @@ private slots:
         QTest::keyClick(e, Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
         QVERIFY(e->text() == clip.mid(3));
+
+        // A dropped text goes in whole where it is dropped.
+        e->setText(QStringLiteral("d"));
+        QMimeData dropped;
+        dropped.setText(clip);
+        const QPointF end(e->viewport()->width() - 5, 5);
+        QDragEnterEvent enter(end.toPoint(), Qt::CopyAction, &dropped, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(e->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e->viewport(), &drop);
+        QVERIFY(e->text() == QStringLiteral("d") + clip);
 
         // The middle button pastes the selection where it is pressed.
         if (QApplication::clipboard()->supportsSelection()) {
