@@ -384,7 +384,13 @@ void LongTextView::paintEvent(QPaintEvent*) {
     const qsizetype selFrom = selectionStart(), selTo = selectionEnd();
     for (qsizetype line = first; line < last; ++line) {
         const auto [from, length] = shownPiece(line);
-        QTextLayout layout(m_text.text().mid(from, length), font());
+        // What an input method is composing shows at the cursor, underlined,
+        // and is no part of the text until it is committed.
+        const bool composing = !m_preedit.isEmpty() && m_cursor >= from &&
+                               m_cursor <= from + length && rowOf(m_cursor) == line;
+        QString shown = m_text.text().mid(from, length);
+        if (composing) shown.insert(m_cursor - from, m_preedit);
+        QTextLayout layout(shown, font());
         layout.beginLayout();
         QTextLine row = layout.createLine();
         layout.endLayout();
@@ -392,7 +398,13 @@ void LongTextView::paintEvent(QPaintEvent*) {
         const QPointF at(Margin, lineTop(line));
         QList<QTextLayout::FormatRange> selection;
         const qsizetype a = std::max(selFrom, from), b = std::min(selTo, from + length);
-        if (a < b) {
+        if (composing) {
+            QTextLayout::FormatRange range;
+            range.start = int(m_cursor - from);
+            range.length = int(m_preedit.size());
+            range.format.setFontUnderline(true);
+            selection.append(range);
+        } else if (a < b) {
             QTextLayout::FormatRange range;
             range.start = int(a - from);
             range.length = int(b - a);
@@ -410,7 +422,8 @@ void LongTextView::paintEvent(QPaintEvent*) {
         layout.draw(&painter, at, selection);
         if (hasFocus() && m_cursorShown && m_cursor >= from && m_cursor <= from + length &&
             rowOf(m_cursor) == line)
-            layout.drawCursor(&painter, at, int(m_cursor - from));
+            layout.drawCursor(&painter, at,
+                              int(m_cursor - from + (composing ? m_preedit.size() : 0)));
     }
     if (hasFocus()) {
         // The focus mark: a frame in the highlight colour.
@@ -565,7 +578,10 @@ void LongTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 void LongTextView::inputMethodEvent(QInputMethodEvent* event) {
-    if (!m_readOnly && !event->commitString().isEmpty()) insertText(event->commitString());
+    if (m_readOnly) return event->ignore();
+    if (!event->commitString().isEmpty()) insertText(event->commitString());
+    m_preedit = event->preeditString();
+    viewport()->update();
     event->accept();
 }
 

@@ -118,6 +118,7 @@ private:
     qsizetype m_anchor = 0;
     qsizetype m_column = -1;  // wanted column for up and down
     bool m_readOnly = false;
+    QString m_preedit;             // what an input method is composing
     bool m_wrapped = false;        // wrapping, and the text small enough for it
     QList<qsizetype> m_rowStarts;  // while wrapped
     bool m_cursorShown = true;

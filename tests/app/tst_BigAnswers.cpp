@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -462,6 +463,19 @@ private slots:
         QTest::keyClick(e, Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
         QVERIFY(e->text() == clip.mid(3));
+
+        // An input method's composition is shown, not kept; its commit is typed.
+        e->setText(QStringLiteral("ab"));
+        e->select(-1, 1);
+        QInputMethodEvent composing(QStringLiteral("zhong"), {});
+        QApplication::sendEvent(e, &composing);
+        QCOMPARE(e->text(), QStringLiteral("ab"));
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("中"));
+        QApplication::sendEvent(e, &committed);
+        QCOMPARE(e->text(), QStringLiteral("a中b"));
+        QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(e->text(), QStringLiteral("ab"));
 
         // A dropped text goes in whole where it is dropped.
         e->setText(QStringLiteral("d"));
