@@ -40,7 +40,8 @@ LongTextFind::LongTextFind(LongTextView* box) : QFrame(box), m_box(box) {
 
 void LongTextFind::place() {
     const QRect area = m_box->viewport()->geometry();
-    const int width = std::min(area.width(), 320);
+    // Half a single-line box at most, so that the match beside it shows.
+    const int width = std::min(area.width() * 3 / 5, 320);
     const int height = std::min(sizeHint().height(), std::max(area.height(), 10));
     setGeometry(area.right() + 1 - width, area.top(), width, height);
 }

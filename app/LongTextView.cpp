@@ -356,11 +356,20 @@ void LongTextView::ensureCursorVisible() {
         // Going left, show some of what comes before as well.
         horizontal->setValue(int(std::max<qsizetype>(0, column - horizontal->pageStep() / 3)));
     } else {
-        const int right = viewport()->width() - Margin;
-        for (int tries = 0; tries < 4 && xOf(line, m_cursor) > right; ++tries)
-            horizontal->setValue(int(std::min<qsizetype>(
-                column,
-                horizontal->value() + std::max<qsizetype>(1, (column - horizontal->value()) / 2))));
+        int right = viewport()->width() - Margin;
+        // The find row covers the right of the rows under it: a match stays left of it.
+        if (m_find->isVisible() && lineTop(line) < m_find->geometry().bottom() - viewport()->y())
+            right = std::max(Margin + 20, m_find->x() - viewport()->x() - Margin);
+        if (xOf(line, m_cursor) > right) {
+            // From the cursor back, as many characters as fill two thirds of the room.
+            const QFontMetricsF metrics(font());
+            const qreal room = (right - Margin) * 2.0 / 3;
+            const qsizetype start = rowStart(line);
+            qsizetype first = column;
+            for (qreal width = 0; first > 0 && width < room; --first)
+                width += metrics.horizontalAdvance(m_text.text()[start + first - 1]);
+            horizontal->setValue(int(first));
+        }
     }
     viewport()->update();
 }

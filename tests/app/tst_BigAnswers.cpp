@@ -227,6 +227,26 @@ private slots:
         QVERIFY(b->hasFocus());
         QTest::keyClick(b, Qt::Key_F3);  // the next match again, from the box
         QCOMPARE(b->selectionStart(), answer.lastIndexOf(QStringLiteral("needle")));
+
+        // In a single-line box the match shows beside the find row, not under it.
+        form->SSTab1->setCurrentWidget(form->apiTab);
+        LongLineEdit* e = form->apiTab->Text_utf8;
+        const QString line = QStringLiteral("中文abc").repeated(2000);
+        e->setText(line + QStringLiteral("needle") + line);
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_F, Qt::ControlModifier);
+        auto* lineField = e->findChild<QLineEdit*>(QStringLiteral("find-text"));
+        QVERIFY(lineField && lineField->hasFocus());
+        QTest::keyClicks(lineField, QStringLiteral("needle"));
+        QTest::keyClick(lineField, Qt::Key_Return);
+        QCOMPARE(e->selectionStart(), line.size());
+        const QRect head = e->characterRect(e->selectionStart());
+        const QRect last = e->characterRect(e->selectionEnd() - 1);
+        QVERIFY(!head.isNull() && !last.isNull());
+        const int findLeft = lineField->parentWidget()->x() - e->viewport()->x();
+        QVERIFY2(last.right() < findLeft,
+                 qPrintable(QStringLiteral("%1 %2").arg(last.right()).arg(findLeft)));
+        QTest::keyClick(lineField, Qt::Key_Escape);
     }
 
     // 授权结果 has no scroll bars: a token answer wraps at the box's width and
