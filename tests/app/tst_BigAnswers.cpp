@@ -308,10 +308,12 @@ private slots:
 
     // Tab leaves every box, Ctrl+Tab types a tab, and the focused box shows a mark.
     void tabLeavesTheBoxesAndFocusShows() {
-        ApiTab* api = form->apiTab;
-        form->SSTab1->setCurrentWidget(api);
-        for (LongTextView* b : std::initializer_list<LongTextView*>{
-                 api->Text_utf8, api->Text_utf8encode, api->Text_Test}) {
+        for (const char* name :
+             {"Text_R", "Text_Log", "Text_utf8", "Text_utf8encode", "Text_Test"}) {
+            auto* b = form->findChild<LongTextView*>(QString::fromLatin1(name));
+            QVERIFY2(b, name);
+            for (int i = 0; i < form->SSTab1->count(); ++i)
+                if (form->SSTab1->widget(i)->isAncestorOf(b)) form->SSTab1->setCurrentIndex(i);
             b->setWholeText(QStringLiteral("ab"));
             b->setFocus();
             QTRY_VERIFY(b->hasFocus());
