@@ -5,9 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <limits>
 
 #include "app/BrowserControl.h"
 #include "app/Controls.h"
@@ -77,10 +75,6 @@ void ApiTab::createControls() {
     Label3 = makeControl<QLabel>(Frame4, "Label3", {180, 855, 300, 300}, QStringLiteral("转"));
     Text_utf8encode = makeControl<LongLineEdit>(Frame4, "Text_utf8encode", {540, 840, 5280, 330},
                                                 m_ctx.files, m_ctx.messages);
-    // A single-line box cuts its text at 32767 characters by default; an
-    // encoded text is up to nine times as long as the original.
-    Text_utf8->setMaxLength(std::numeric_limits<int>::max());
-    Text_utf8encode->setMaxLength(std::numeric_limits<int>::max());
     // Screen readers hear each input by the label beside it, not by the frame around it.
     Frame4->setAccessibleName(Frame4->title());
     List_API->setAccessibleName(QStringLiteral("API接口列表"));
@@ -120,12 +114,9 @@ void ApiTab::createControls() {
                                         QStringLiteral("官方对该接口说明"));
     Frame5 =
         makeControl<QGroupBox>(this, "Frame5", {6480, 6780, 8775, 2700}, QStringLiteral("结果"));
-    Text_Test = makeControl<ResultBox>(Frame5, "Text_Test", {120, 300, 8535, 2280}, m_ctx.files,
-                                       m_ctx.messages);
+    Text_Test = ResultBox::makeDesigned(Frame5, "Text_Test", {120, 300, 8535, 2280}, m_ctx.files,
+                                        m_ctx.messages);
     Text_Test->setAccessibleName(QStringLiteral("测试结果"));
-    Text_Test->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text_Test->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text_Test->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 // ---- Handlers -------------------------------------------------------------

@@ -62,12 +62,9 @@ void PublishTab::createControls() {
 
     Frame3 =
         makeControl<QGroupBox>(this, "Frame3", {120, 5940, 15135, 3540}, QStringLiteral("结果"));
-    Text_R = makeControl<ResultBox>(Frame3, "Text_R", {120, 300, 14895, 3120}, m_ctx.files,
-                                    m_ctx.messages);
+    Text_R = ResultBox::makeDesigned(Frame3, "Text_R", {120, 300, 14895, 3120}, m_ctx.files,
+                                     m_ctx.messages);
     Text_R->setAccessibleName(QStringLiteral("发布结果"));
-    Text_R->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text_R->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text_R->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 // ---- Handlers -------------------------------------------------------------

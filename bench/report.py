@@ -165,6 +165,7 @@ add_timed("BuildPostContent, 32,767 pairs vs plain appending", postcontent, "BM_
 # run; the goals are bounds on ours: the beginning seen within 0.5 s (well
 # under a second per megabyte), no stall of the window over 0.2 s (0.1 s for
 # the conversion boxes), the cursor blinking and the box scrolled meanwhile.
+# A stall is a 5 ms timer's lateness, measured on its own, not the time shown.
 # One run per figure: each takes a window of its own.
 bigtext = load_results("bigtext.log")
 bigtext_stopped = set()
@@ -196,7 +197,10 @@ for box in ("Text_R", "Text_Log", "Text_Test"):
     for shape, shape_label in (("line", "one line"), ("lines", "many lines")):
         for mb in bigtext_sizes:
             row = f"bigtext_{box}_{shape}_{mb}MB"
-            add_bigtext(f"{box}: {mb} MB answer on {shape_label}, shown", row + "_show",
+            # Text_Test is timed from the click on 测试结果 through the loopback
+            # server, decoding and painting; the others from setting the text.
+            shown = "click to shown" if box == "Text_Test" else "shown"
+            add_bigtext(f"{box}: {mb} MB answer on {shape_label}, {shown}", row + "_show",
                         min(0.5, 1.0 * mb))
             add_bigtext(f"{box}: {mb} MB answer on {shape_label}, longest stall", row + "_stall",
                         0.2)

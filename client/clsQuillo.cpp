@@ -62,6 +62,7 @@ QString clsQuillo::httpGet(const QString& sUrl, const ParamDict* param, bool use
                    : sUrl;
     HttpRequest request;
     request.open(QStringLiteral("GET"), url);
+    request.decodeWhileTransferring();
     request.send();
     return request.responseText();
 }
@@ -70,6 +71,7 @@ QString clsQuillo::httpPost(const QString& sUrl, const ParamDict* param, bool us
     HttpRequest request;
     request.open(QStringLiteral("POST"), requestUrl(sUrl, useBaseUrl));
     request.setRequestHeader(QStringLiteral("Content-Type"), kFormType);
+    request.decodeWhileTransferring();
     if (param)
         request.send(BuildPostContent(*param));
     else

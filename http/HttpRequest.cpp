@@ -153,6 +153,9 @@ struct HttpRequest::Impl {
     int status = 0;
     QByteArray body;
     QString contentType;
+    bool decode = false;  // decode the answer on the transfer's thread
+    bool decoded = false;
+    QString text;
 
     // One of payload (bytes in memory) and reader (pieces), or neither.
     void perform(const QByteArray* payload, BodyReader* reader = nullptr);
@@ -180,18 +183,26 @@ void HttpRequest::setRequestHeader(const QString& name, const QString& value) {
     d->headers.append({name, value});
 }
 
-void HttpRequest::send() { d->perform(nullptr); }
+void HttpRequest::send() {
+    d->decode = m_decodeWhileTransferring;
+    d->perform(nullptr);
+}
 
 void HttpRequest::send(const QString& body) {
     const QByteArray utf8 = body.toUtf8();
+    d->decode = m_decodeWhileTransferring;
     d->perform(&utf8);
 }
 
-void HttpRequest::send(const QByteArray& body) { d->perform(&body); }
+void HttpRequest::send(const QByteArray& body) {
+    d->decode = m_decodeWhileTransferring;
+    d->perform(&body);
+}
 
 void HttpRequest::send(const RequestBody& body) {
     if (!d->opened) throw std::logic_error("HttpRequest::send before open");
     BodyReader reader(body);
+    d->decode = m_decodeWhileTransferring;
     d->perform(nullptr, &reader);
 }
 
@@ -199,7 +210,9 @@ int HttpRequest::status() const { return d->status; }
 
 QByteArray HttpRequest::responseBody() const { return d->body; }
 
-QString HttpRequest::responseText() const { return DecodeResponseText(d->body, d->contentType); }
+QString HttpRequest::responseText() const {
+    return d->decoded ? d->text : DecodeResponseText(d->body, d->contentType);
+}
 
 QString HttpRequest::contentType() const { return d->contentType; }
 
@@ -208,6 +221,8 @@ void HttpRequest::Impl::perform(const QByteArray* payload, BodyReader* reader) {
     status = 0;
     body.clear();
     contentType.clear();
+    decoded = false;
+    text.clear();
 
     const QByteArray wireUrl = UrlForWire(url);
     const PooledEasyHandle easy;
@@ -284,6 +299,12 @@ void HttpRequest::Impl::perform(const QByteArray* payload, BodyReader* reader) {
     const auto run = [&] {
         rc = curl_easy_perform(h);
         performed = true;
+        char* type = nullptr;
+        if (decode && rc == CURLE_OK && head.complete && !sink.exceeded &&
+            curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK) {
+            text = DecodeResponseText(body, type ? QString::fromUtf8(type) : QString());
+            decoded = true;
+        }
     };
     if (TransferMonitor* monitor = Transfer::monitor())
         monitor->run(run, progress, hostOf(wireUrl));

@@ -23,6 +23,10 @@ public:
     HttpRequest& operator=(const HttpRequest&) = delete;
 
     void open(const QString& method, const QString& url);
+    // The caller will read the answer with responseText(): decode it on the
+    // transfer's thread as part of the transfer, so that a window waiting
+    // for a 100 MB answer keeps painting while it is decoded too.
+    void decodeWhileTransferring() { m_decodeWhileTransferring = true; }
     void setRequestHeader(const QString& name, const QString& value);
 
     // Each send blocks until the whole answer has arrived, or throws TransportError.
@@ -45,4 +49,5 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    bool m_decodeWhileTransferring = false;
 };

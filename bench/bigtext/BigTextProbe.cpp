@@ -50,12 +50,9 @@ Figures measure(QWidget* box, const std::function<void()>& show,
     Figures figures;
     QElapsedTimer clock;
     clock.start();
-    show();
-    paintTarget(box)->repaint();
-    figures.showSeconds = clock.nsecsElapsed() / 1e9;
-    figures.stallSeconds = figures.showSeconds;  // the window did not turn meanwhile
-
-    // Heartbeat: the longest gap between two timer events is the longest stall.
+    // Heartbeat: the longest gap between two timer events is the longest
+    // stall. It runs across show() too: whatever show() does on the window's
+    // thread without turning the event loop counts in full.
     qint64 last = clock.nsecsElapsed();
     double worst = 0;
     QTimer beat;
@@ -72,6 +69,15 @@ Figures measure(QWidget* box, const std::function<void()>& show,
         while (span.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
     };
     runFor(50);
+    worst = 0;
+    const qint64 start = clock.nsecsElapsed();
+    show();
+    paintTarget(box)->repaint();
+    figures.showSeconds = (clock.nsecsElapsed() - start) / 1e9;
+    // The gap that ends with the first beat after the text is on screen.
+    runFor(20);
+    const double whileShowing = worst;
+    worst = 0;
     for (QWidget* focused : focusBoxes) {
         focused->setFocus();
         runFor(1100);  // two cursor blinks
@@ -84,7 +90,7 @@ Figures measure(QWidget* box, const std::function<void()>& show,
     }
     beat.stop();
     figures.laterSeconds = worst;
-    figures.stallSeconds = std::max(figures.stallSeconds, worst);
+    figures.stallSeconds = std::max(whileShowing, worst);
     return figures;
 }
 

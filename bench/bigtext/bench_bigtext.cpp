@@ -1,7 +1,10 @@
 // Long answers in the program's result boxes (Text_R, Text_Log, Text_Test)
 // and a million characters through the conversion boxes, each against the
 // bare Qt control (QPlainTextEdit::setPlainText, QLineEdit::setText) put in
-// the same place of the same window with the same settings. Every figure is
+// the same place of the same window with the same settings. Text_Test takes
+// the user's path: 测试结果 clicked, the answer from a loopback server, timed
+// from the click until it is painted; the bare box is filled through the same
+// client from a click of its own. The others are handed the text. Every figure is
 // taken in a process of its own, ours and the bare one taking turns; a process
 // not done after --timeout seconds (its window's start of about 3 s included)
 // is stopped, and a bare control's figures are then reported at that bound.
@@ -9,8 +12,10 @@
 //
 //   bench_bigtext [--timeout=20] [--sizes=1,10,100]
 // prints "RESULT bigtext_<row>_show <ours s> <bare s>", "..._stall ..." (the
-// longest stall, setting the text included) and "..._later ..." (the longest
-// stall after the text was shown). One run per figure.
+// longest stall of the window's thread, from the click on, measured by a 5 ms
+// timer's lateness) and "..._later ..." (the longest stall after the text was
+// shown). One run per figure.
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -36,6 +41,10 @@
 #include "app/ApiTab.h"
 #include "app/BrowserEngineStart.h"
 #include "app/Form_Quillo.h"
+#include "app/MessageSink.h"
+#include "app/RequestGuard.h"
+#include "client/clsQuillo.h"
+#include "explorer/TestCall.h"
 #include "text/Module_utf8.h"
 
 namespace {
@@ -58,6 +67,15 @@ W* bareOver(QWidget* real) {
     return bare;
 }
 
+class CountedMessages : public MessageSink {
+public:
+    void show(const QString& text, Icon) override {
+        ++count;
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    int count = 0;
+};
+
 // One figure, in this process: prints "MEASURE <show s> <stall s>".
 int measureOne(int argc, char** argv) {
     const bool bare = BenchFlag(argc, argv, "one", "") == "bare";
@@ -68,6 +86,8 @@ int measureOne(int argc, char** argv) {
     QTemporaryDir folder;
     Form_Quillo::Options options;
     options.programFolder = folder.path();
+    CountedMessages messages;
+    options.messages = &messages;
     Form_Quillo form(options);
     form.resize(1600, 1000);
     form.show();
@@ -107,17 +127,52 @@ int measureOne(int argc, char** argv) {
         for (int i = 0; i < form.SSTab1->count(); ++i)
             if (form.SSTab1->widget(i)->isAncestorOf(real)) form.SSTab1->setCurrentIndex(i);
         const QString text = BigTextProbe::answer(bytes, oneLine);
-        settle(1000);
+        QPlainTextEdit* plain = nullptr;
         if (bare) {
-            auto* plain = bareOver<QPlainTextEdit>(real);
-            plain->setLineWrapMode(real->lineWrapMode());
-            plain->setWordWrapMode(real->wordWrapMode());
+            plain = bareOver<QPlainTextEdit>(real);
+            plain->setLineWrapMode(QPlainTextEdit::NoWrap);
             plain->setHorizontalScrollBarPolicy(real->horizontalScrollBarPolicy());
             plain->setVerticalScrollBarPolicy(real->verticalScrollBarPolicy());
-            figures = BigTextProbe::measure(plain, [&] { plain->setPlainText(text); }, {plain});
+        }
+        QWidget* shown = bare ? static_cast<QWidget*>(plain) : real;
+        if (box == "Text_Test") {
+            // The real path: 测试结果 clicked, the answer from a loopback server,
+            // decoded and shown. The bare box gets it through the same client
+            // and transfer, from a button of its own.
+            const std::string body = text.toStdString();
+            httplib::Server server;
+            server.Get("/2/statuses/big.json",
+                       [&](const httplib::Request&, httplib::Response& res) {
+                           res.set_content(body, "application/json; charset=utf-8");
+                       });
+            const int port = server.bind_to_any_port("127.0.0.1");
+            std::thread serving([&] { server.listen_after_bind(); });
+            form.quillo().c_baseUrl = QStringLiteral("http://127.0.0.1:%1/2/{0}").arg(port);
+            ApiTab* api = form.apiTab;
+            api->sApiMethod = QStringLiteral("get");
+            api->sApiPath = QStringLiteral("statuses/big");
+            QPushButton bareButton;
+            QObject::connect(&bareButton, &QPushButton::clicked, [&] {
+                RequestGuard::run(messages, [&] {
+                    plain->setPlainText(TestCall::run(form.quillo(), TestCall::SubmitKind::Get,
+                                                      TestCall::requestPath(api->sApiPath),
+                                                      ParamDict()));
+                });
+            });
+            settle(1000);
+            QPushButton* click = bare ? &bareButton : api->Cmd_Test;
+            figures = BigTextProbe::measure(shown, [&] { click->click(); }, {shown});
+            const QString got = bare ? plain->toPlainText() : real->toPlainText();
+            server.stop();
+            serving.join();
+            if (messages.count || got.size() != text.size()) return 3;
         } else {
-            figures = BigTextProbe::measure(real, [&] { real->setPlainText(text); }, {real});
-            if (real->toPlainText() != text) return 3;
+            settle(1000);
+            if (bare)
+                figures = BigTextProbe::measure(plain, [&] { plain->setPlainText(text); }, {plain});
+            else
+                figures = BigTextProbe::measure(real, [&] { real->setPlainText(text); }, {real});
+            if (!bare && real->toPlainText() != text) return 3;
         }
     }
     std::printf("MEASURE %.6f %.6f %.6f\n", figures.showSeconds, figures.stallSeconds,

@@ -142,7 +142,7 @@ int main(int argc, char* argv[]) {
                              rowAt - Clock::time_point(Clock::duration(lastByte.load())))
                              .count()
                        : 0;
-            const qsizetype shown = api->Text_Test->document()->characterCount();
+            const qsizetype shown = api->Text_Test->toPlainText().size();
             const int rows = form.logDock->logPanel->model()->rowCount();
             std::printf(
                 "run %d log %-3s %.3f s to the repaint, %.3f s to the log's row (result box %lld "

@@ -1,11 +1,15 @@
 // Answers of every size and shape in the result boxes and the conversion
 // boxes: what is shown, what the handlers and the clipboard get, saving the
 // whole text, and an answer that never ends.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -68,74 +72,42 @@ private slots:
         form = &h.open();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
         QVERIFY(out.isValid());
     }
 
-    void resultBoxesShowEveryShape_data() {
+    // Every shape of answer is kept and shown exactly, and the box stays editable.
+    void resultBoxesKeepEveryShape_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("whole");
         const QString ordinary =
             QStringLiteral("{\"id\":1,\"text\":\"你好 café\"}\n").repeated(2000);
         const QString token = QStringLiteral("{\"access_token\":\"T\",\"pad\":\"") +
                               QString(300'000, 'x') + QStringLiteral("\"}");
         const QString manyLines = QStringLiteral("{\"line\":\"状态\"}\r\n").repeated(250'000);
         const QString hugeLine = QStringLiteral("中a").repeated(3'000'000);
+        const QString mixed = QStringLiteral("a\rb\u2029c\u2028d\u00A0e\r\n");
         for (const char* name : {"Text_R", "Text_Log", "Text_Test"}) {
-            QTest::addRow("%s ordinary", name) << name << ordinary << true;
-            QTest::addRow("%s one long line", name) << name << token << false;
-            QTest::addRow("%s many lines", name) << name << manyLines << false;
-            QTest::addRow("%s one huge line", name) << name << hugeLine << false;
+            QTest::addRow("%s ordinary", name) << name << ordinary;
+            QTest::addRow("%s one long line", name) << name << token;
+            QTest::addRow("%s many lines", name) << name << manyLines;
+            QTest::addRow("%s one huge line", name) << name << hugeLine;
+            QTest::addRow("%s every line end", name) << name << mixed;
         }
     }
 
-    void resultBoxesShowEveryShape() {
+    void resultBoxesKeepEveryShape() {
         QFETCH(QString, name);
         QFETCH(QString, answer);
-        QFETCH(bool, whole);
         ResultBox* b = box(name);
         QVERIFY(b);
-        const auto wrap = b->lineWrapMode();
-        const auto wordWrap = b->wordWrapMode();
         b->setPlainText(answer);
         QApplication::processEvents();
-        QCOMPARE(b->toPlainText().size(), answer.size());
         QVERIFY(b->toPlainText() == answer);
-        QCOMPARE(b->showsWhole(), whole);
-        QCOMPARE(b->isReadOnly(), !whole);
-        const QString shown = b->shownText();
-        if (whole) {
-            QVERIFY(shown == answer);
-        } else {
-            QVERIFY2(shown.startsWith(QStringLiteral("【共 ")), qPrintable(shown.left(80)));
-            const qsizetype noteEnd = shown.indexOf(QStringLiteral("】\n"));
-            QVERIFY(noteEnd > 0);
-            const QString firstLine = shown.mid(noteEnd + 2).section(u'\n', 0, 0);
-            QVERIFY(!firstLine.isEmpty());
-            QVERIFY(answer.startsWith(firstLine));
-            QVERIFY(shown.size() <= 1'100'000);
-        }
-        // The designed wrapping stays for the next answer.
-        QCOMPARE(b->lineWrapMode(), wrap);
-        QCOMPARE(b->wordWrapMode(), wordWrap);
-
-        // The next ordinary answer is shown as it is, in an editable box again.
-        b->setPlainText(QStringLiteral("next"));
-        QVERIFY(b->showsWhole());
         QVERIFY(!b->isReadOnly());
-        QCOMPARE(b->toPlainText(), QStringLiteral("next"));
         b->clear();
         QCOMPARE(b->toPlainText(), QString());
-    }
-
-    void aChangeThroughThePlainBoxReplacesTheKeptText() {
-        ResultBox* b = box("Text_Test");
-        b->setPlainText(QString(20'000, 'k'));
-        QVERIFY(!b->showsWhole());
-        static_cast<QPlainTextEdit*>(b)->setPlainText(QStringLiteral("set the plain way"));
-        QVERIFY(b->showsWhole());
-        QCOMPARE(b->toPlainText(), QStringLiteral("set the plain way"));
-        QVERIFY(!b->isReadOnly());
     }
 
     void pastingALongTextIntoAResultBox() {
@@ -143,55 +115,227 @@ private slots:
         form->SSTab1->setCurrentWidget(form->apiTab);
         b->setPlainText(QStringLiteral("[]"));
         b->setFocus();
-        QTextCursor cursor = b->textCursor();
-        cursor.setPosition(1);
-        b->setTextCursor(cursor);
+        b->select(-1, 1);
         const QString clip =
             QStringLiteral("{\"k\":\"") + QString(50'000, 'v') + QStringLiteral("\"}");
         QApplication::clipboard()->setText(clip);
         QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
         QVERIFY(b->toPlainText() == QStringLiteral("[") + clip + QStringLiteral("]"));
-        QVERIFY(!b->showsWhole());
-
-        // A short paste stays the box's own.
-        b->setPlainText(QStringLiteral("ab"));
-        b->moveCursor(QTextCursor::End);
-        QApplication::clipboard()->setText(QStringLiteral("cd"));
-        QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(b->toPlainText(), QStringLiteral("abcd"));
-        QVERIFY(b->showsWhole());
+        QTest::keyClick(b, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(b->toPlainText(), QStringLiteral("[]"));
     }
 
-    void copyingASelectionGivesTheOriginalCharacters() {
-        ResultBox* b = box("Text_R");
-        // Line 1 is cut into segments of 2,000 (the last one a single character).
-        QString answer;
-        for (int i = 0; i < 10'001; ++i) answer += QChar(u'A' + i % 26);
-        answer += QStringLiteral("\nshort line\n") + QString(10, 'z');
+    // A 2 MB answer with every kind of line end and space: copied whole and in
+    // parts, by keys and by mouse, it gives back exactly its characters.
+    void copyGivesExactlyTheCharactersSelected() {
+        ResultBox* b = box("Text_Test");
+        form->SSTab1->setCurrentWidget(form->apiTab);
+        const QString unit = QStringLiteral(
+            "{\"a\":\"x\u00A0y\"}\r\n"
+            "line\rafter CR\u2028after LS\u2029after PS\n");
+        QString answer = unit.repeated(2'000'000 / unit.size() + 1);
+        QVERIFY(answer.size() > 2'000'000);
         b->setPlainText(answer);
-        QVERIFY(!b->showsWhole());
-        const QTextDocument* doc = b->document();
-        const int note = 3;                         // size, segments, how to get the whole
-        QCOMPARE(doc->blockCount(), note + 6 + 2);  // then six segments, two lines
-        // Blocks counted from the part's first; the note's lines are below 0.
+        b->setFocus();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(b, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QApplication::clipboard()->text() == answer);
+
+        const qsizetype cr = unit.indexOf(u'\r', unit.indexOf(u'\n'));  // the lone CR
         const struct {
-            int fromBlock, fromOffset, toBlock, toOffset;
-            qsizetype wholeFrom, wholeTo;
-        } selections[] = {
-            {0, 1990, 1, 10, 1990, 2010},  // across a segment break: nothing added
-            {5, 0, 6, 5, 10'000, 10'007},  // across a line end: kept
-            {-2, 3, 0, 4, 0, 4},           // from inside the note: the note is not copied
-            {1, 0, 7, 10, 2000, answer.size()},
+            const char* what;
+            std::function<void()> keys;
+            qsizetype from, to;
+        } parts[] = {
+            {"the first line, with its CRLF",
+             [&] {
+                 QTest::keyClick(b, Qt::Key_Home, Qt::ControlModifier);
+                 QTest::keyClick(b, Qt::Key_Down, Qt::ShiftModifier);
+             },
+             0, unit.indexOf(u'\n') + 1},
+            {"from the lone CR's line to after U+2028",
+             [&] {
+                 b->select(-1, unit.indexOf(u'\n') + 1);
+                 for (int i = 0; i < 2; ++i) QTest::keyClick(b, Qt::Key_Down, Qt::ShiftModifier);
+             },
+             unit.indexOf(u'\n') + 1, unit.indexOf(QChar(0x2028)) + 1},
+            {"the no-break space and its neighbours",
+             [&] {
+                 b->select(-1, 6);
+                 for (int i = 0; i < 3; ++i) QTest::keyClick(b, Qt::Key_Right, Qt::ShiftModifier);
+             },
+             6, 9},
+            {"the last line, up from the end",
+             [&] {
+                 QTest::keyClick(b, Qt::Key_End, Qt::ControlModifier);
+                 QTest::keyClick(b, Qt::Key_Up, Qt::ShiftModifier);
+                 QTest::keyClick(b, Qt::Key_Home, Qt::ShiftModifier);
+             },
+             answer.lastIndexOf(QChar(0x2029)) + 1, answer.size()},
         };
-        for (const auto& s : selections) {
-            QTextCursor cursor(doc->findBlockByNumber(note + s.fromBlock));
-            cursor.setPosition(cursor.position() + s.fromOffset);
-            const QTextBlock end = doc->findBlockByNumber(note + s.toBlock);
-            cursor.setPosition(end.position() + s.toOffset, QTextCursor::KeepAnchor);
-            b->setTextCursor(cursor);
-            b->copy();
-            QCOMPARE(QApplication::clipboard()->text(),
-                     answer.mid(s.wholeFrom, s.wholeTo - s.wholeFrom));
+        for (const auto& part : parts) {
+            QApplication::clipboard()->clear();
+            part.keys();
+            QTest::keyClick(b, Qt::Key_C, Qt::ControlModifier);
+            QVERIFY2(
+                QApplication::clipboard()->text() == answer.mid(part.from, part.to - part.from),
+                part.what);
+        }
+        QVERIFY(cr > 0 && answer[cr + 1] != u'\n');
+
+        // By mouse: from the start of the lone CR's line to the start of the next.
+        QTest::keyClick(b, Qt::Key_Home, Qt::ControlModifier);
+        QWidget* view = b->viewport();
+        const int line = view->fontMetrics().lineSpacing();
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(1, 2 + line + line / 2));
+        QTest::mouseMove(view, QPoint(1, 2 + 2 * line + line / 2));
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier,
+                            QPoint(1, 2 + 2 * line + line / 2));
+        QApplication::clipboard()->clear();
+        QTest::keyClick(b, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line\r"));
+    }
+
+    // Ctrl+F finds in the whole text and brings the match into view, the last
+    // lines of a 2 MB answer and a column far to the right included.
+    void findReachesTheWholeText() {
+        ResultBox* b = box("Text_R");
+        form->SSTab1->setCurrentWidget(form->publishTab);
+        QString answer = QStringLiteral("{\"n\":1}\n").repeated(200'000);
+        answer += QString(50'000, 'w') + QStringLiteral("needle far right\n");
+        answer += QStringLiteral("needle at the end");
+        b->setPlainText(answer);
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_F, Qt::ControlModifier);
+        auto* field = b->findChild<QLineEdit*>(QStringLiteral("find-text"));
+        QVERIFY(field && field->isVisible() && field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("NEEDLE"));
+        QTest::keyClick(field, Qt::Key_Return);
+        const qsizetype first = answer.indexOf(QStringLiteral("needle"));
+        QCOMPARE(b->selectionStart(), first);
+        QCOMPARE(b->selectedText(), QStringLiteral("needle"));
+        QVERIFY(b->firstShownLine() + 20 > 200'000 && b->firstShownLine() <= 200'000);
+        QVERIFY(b->firstShownColumn() > 40'000);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(b->selectionStart(), answer.lastIndexOf(QStringLiteral("needle")));
+        QVERIFY(b->firstShownLine() + 20 > 200'001);
+        QCOMPARE(b->firstShownColumn(), 0);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);  // back to the previous one
+        QCOMPARE(b->selectionStart(), first);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(b->hasFocus());
+        QTest::keyClick(b, Qt::Key_F3);  // the next match again, from the box
+        QCOMPARE(b->selectionStart(), answer.lastIndexOf(QStringLiteral("needle")));
+
+        // In a single-line box the match shows beside the find row, not under it.
+        form->SSTab1->setCurrentWidget(form->apiTab);
+        LongLineEdit* e = form->apiTab->Text_utf8;
+        const QString line = QStringLiteral("中文abc").repeated(2000);
+        e->setText(line + QStringLiteral("needle") + line);
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_F, Qt::ControlModifier);
+        auto* lineField = e->findChild<QLineEdit*>(QStringLiteral("find-text"));
+        QVERIFY(lineField && lineField->hasFocus());
+        QTest::keyClicks(lineField, QStringLiteral("needle"));
+        QTest::keyClick(lineField, Qt::Key_Return);
+        QCOMPARE(e->selectionStart(), line.size());
+        const QRect head = e->characterRect(e->selectionStart());
+        const QRect last = e->characterRect(e->selectionEnd() - 1);
+        QVERIFY(!head.isNull() && !last.isNull());
+        const int findLeft = lineField->parentWidget()->x() - e->viewport()->x();
+        QVERIFY2(last.right() < findLeft,
+                 qPrintable(QStringLiteral("%1 %2").arg(last.right()).arg(findLeft)));
+        QTest::keyClick(lineField, Qt::Key_Escape);
+    }
+
+    // 授权结果 has no scroll bars: a token answer wraps at the box's width and
+    // is read with Down; a text too long to lay out whole is left unwrapped.
+    void theTokenBoxWrapsItsLines() {
+        ResultBox* b = box("Text_Log");
+        form->SSTab1->setCurrentWidget(form->authTab);
+        const QString token = QStringLiteral("{\"access_token\":\"") + QString(300, 'T') +
+                              QStringLiteral("\",\"uid\":\"1\"}\r\nnext");
+        b->setPlainText(token);
+        b->setFocus();
+        QTRY_VERIFY(b->hasFocus());
+        QTest::keyClick(b, Qt::Key_Down, Qt::ShiftModifier);
+        const qsizetype row = b->selectionEnd();
+        QVERIFY2(row > 10 && row < 300, qPrintable(QString::number(row)));  // one row, not the line
+        QTest::keyClick(b, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(b->cursorPosition(), token.size());
+        QCOMPARE(b->firstShownColumn(), 0);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(b, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), token);
+
+        const QString longer = QString(30'000, 'L');
+        b->setPlainText(longer);
+        QTest::keyClick(b, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(b->firstShownColumn() > 20'000);
+    }
+
+    // A screen reader reads the boxes as editable text, any range of the whole.
+    void aScreenReaderReadsTheWholeText() {
+        ResultBox* b = box("Text_Test");
+        form->SSTab1->setCurrentWidget(form->apiTab);
+        const QString answer = QStringLiteral("a\rb\u00A0c\u2029d\n").repeated(300'000);
+        b->setPlainText(answer);
+        b->select(4, 9);
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(b);
+        QVERIFY(heard);
+        QCOMPARE(heard->role(), QAccessible::EditableText);
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("测试结果"));
+        QAccessibleTextInterface* text = heard->textInterface();
+        QVERIFY(text);
+        QCOMPARE(qsizetype(text->characterCount()), answer.size());
+        QCOMPARE(text->text(1, 4), QStringLiteral("\rb\u00A0"));
+        QVERIFY(text->text(0, text->characterCount()) == answer);
+        QCOMPARE(text->cursorPosition(), 9);
+        int from = 0, to = 0;
+        text->selection(0, &from, &to);
+        QCOMPARE(std::pair(from, to), std::pair(4, 9));
+        text->setSelection(0, 2'000'000, 2'000'004);
+        QCOMPARE(b->selectedText(), answer.mid(2'000'000, 4));
+        QVERIFY(b->firstShownLine() > 0);
+        LongLineEdit* e = form->apiTab->Text_utf8;
+        QAccessibleInterface* line = QAccessible::queryAccessibleInterface(e);
+        QVERIFY(line && line->textInterface());
+        QVERIFY(!line->state().multiLine);
+        QCOMPARE(line->text(QAccessible::Name), QStringLiteral("原"));
+    }
+
+    // Tab leaves every box, Ctrl+Tab types a tab, and the focused box shows a mark.
+    void tabLeavesTheBoxesAndFocusShows() {
+        for (const char* name :
+             {"Text_R", "Text_Log", "Text_utf8", "Text_utf8encode", "Text_Test"}) {
+            auto* b = form->findChild<LongTextView*>(QString::fromLatin1(name));
+            QVERIFY2(b, name);
+            for (int i = 0; i < form->SSTab1->count(); ++i)
+                if (form->SSTab1->widget(i)->isAncestorOf(b)) form->SSTab1->setCurrentIndex(i);
+            b->setWholeText(QStringLiteral("ab"));
+            b->setFocus();
+            QTRY_VERIFY(b->hasFocus());
+            const QImage focused = b->viewport()->grab().toImage();
+            QTest::keyClick(b, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(b, Qt::Key_Tab);
+            QVERIFY2(!b->hasFocus(), qPrintable(b->objectName()));
+            QCOMPARE(b->wholeText(), QStringLiteral("ab"));
+            const QImage unfocused = b->viewport()->grab().toImage();
+            // The mark runs along the edge: compare the first column of pixels.
+            bool marked = false;
+            for (int y = 2; y < focused.height() - 2; ++y)
+                marked |= focused.pixel(1, y) != unfocused.pixel(1, y);
+            QVERIFY2(marked, qPrintable(b->objectName()));
+            b->setFocus();
+            QTRY_VERIFY(b->hasFocus());
+            QTest::keyClick(b, Qt::Key_Tab, Qt::ShiftModifier);
+            QVERIFY(!b->hasFocus());
+            b->setFocus();
+            QTRY_VERIFY(b->hasFocus());
+            QTest::keyClick(b, Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(b->wholeText(), QStringLiteral("ab\t"));
         }
     }
 
@@ -199,9 +343,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         const QString big = QStringLiteral("状态😀\n").repeated(400'000);
-        QTest::newRow("Text_Log, part shown") << "Text_Log" << big;
-        QTest::newRow("Text_R, whole shown") << "Text_R" << QStringLiteral("{\"ok\":true}");
-        QTest::newRow("Text_utf8encode, part shown")
+        QTest::newRow("Text_Log, big") << "Text_Log" << big;
+        QTest::newRow("Text_R, small") << "Text_R" << QStringLiteral("{\"ok\":true}\r\u00A0");
+        QTest::newRow("Text_utf8encode, long")
             << "Text_utf8encode" << QStringLiteral("%E4%B8%AD").repeated(100'000);
     }
 
@@ -210,13 +354,10 @@ private slots:
         QFETCH(QString, text);
         QWidget* target = form->findChild<QWidget*>(name);
         QVERIFY(target);
-        QWidget* eventTarget = target;
-        if (auto* r = qobject_cast<ResultBox*>(target)) {
-            r->setPlainText(text);
-            eventTarget = r->viewport();
-        } else {
-            qobject_cast<LongLineEdit*>(target)->setText(text);
-        }
+        auto* view = qobject_cast<LongTextView*>(target);
+        QVERIFY(view);
+        view->setWholeText(text);
+        QWidget* eventTarget = view->viewport();
         for (int i = 0; i < form->SSTab1->count(); ++i)
             if (form->SSTab1->widget(i)->isAncestorOf(target)) form->SSTab1->setCurrentIndex(i);
 
@@ -273,15 +414,12 @@ private slots:
         const QString input = (QStringLiteral("中a😀é ") + QString(QChar(0x7FF))).repeated(150'000);
         QCOMPARE(input.size(), 1'050'000);
         api->Text_utf8->setText(input);
-        QVERIFY(!api->Text_utf8->showsWhole());
         QVERIFY(api->Text_utf8->text() == input);
 
         QTest::mouseClick(api->Cmd_utf8Encode, Qt::LeftButton);
         const QString encoded = Module_utf8::UTF8Encode(input);
         QCOMPARE(api->Text_utf8encode->text().size(), encoded.size());
         QVERIFY(api->Text_utf8encode->text() == encoded);
-        QVERIFY(!api->Text_utf8encode->showsWhole());
-        QVERIFY(api->Text_utf8encode->shownText().size() < 1'200);
         QVERIFY(api->Text_utf8->text() == input);  // the upper box is only read
 
         api->Text_utf8->setText(encoded);
@@ -289,57 +427,99 @@ private slots:
         QVERIFY(api->Text_utf8encode->text() == input);
     }
 
-    void pastingTypingAndCopyingInALongLineBox() {
+    // 40,000 characters pasted into 原, one typed, one deleted, all undone
+    // and redone: every character is there at each step.
+    void editingALongLineBoxKeepsEveryCharacter() {
         ApiTab* api = form->apiTab;
         form->SSTab1->setCurrentWidget(api);
         LongLineEdit* e = api->Text_utf8;
-        const QString clip = QStringLiteral("粘贴").repeated(30'000);
-        e->setText(QStringLiteral("ab"));
+        QString clip;
+        for (int i = 0; i < 40'000; ++i) clip += QChar(u'a' + i % 26);
+        e->setText(QString());
         e->setFocus();
-        e->setCursorPosition(1);
+        QTRY_VERIFY(e->hasFocus());
         QApplication::clipboard()->setText(clip);
         QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-        QVERIFY(e->text() == QStringLiteral("a") + clip + QStringLiteral("b"));
-        QVERIFY(!e->showsWhole());
-
-        // Everything selected: the whole text is copied, not the part shown.
+        QVERIFY(e->text() == clip);
+        QTest::keyClick(e, Qt::Key_Q);
+        QVERIFY(e->text() == clip + u'q');
+        QTest::keyClick(e, Qt::Key_Home);
+        QTest::keyClick(e, Qt::Key_Delete);
+        QVERIFY(e->text() == clip.mid(1) + u'q');
+        QTest::keyClick(e, Qt::Key_End);
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QVERIFY(e->text() == clip.mid(1, clip.size() - 2));
+        // Typing in the middle, where the box is scrolled to.
+        e->select(-1, 20'000);
+        QTest::keyClicks(e, QStringLiteral("XY"));
+        const QString typedInside =
+            clip.mid(1, 20'000) + QStringLiteral("XY") + clip.mid(20'001, 19'998);
+        QVERIFY(e->text() == typedInside);
+        QVERIFY(e->firstShownColumn() > 19'000);
+        // Everything selected and pasted over, then all undone.
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(QStringLiteral("XYZ"));
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e->text(), QStringLiteral("XYZ"));
+        const QStringList back = {typedInside,
+                                  clip.mid(1, clip.size() - 2),
+                                  clip.mid(1, clip.size() - 1),
+                                  clip.mid(1) + u'q',
+                                  clip + u'q',
+                                  clip,
+                                  QString()};
+        for (const QString& expected : back) {
+            QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY2(e->text() == expected, qPrintable(QString::number(expected.size())));
+        }
+        QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(e->text() == clip);
+        // Copy gives what is selected, the whole text when all is.
         QApplication::clipboard()->clear();
         QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier);
-        QVERIFY(QApplication::clipboard()->text() == e->text());
+        QVERIFY(QApplication::clipboard()->text() == clip);
+        QTest::keyClick(e, Qt::Key_Home);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(e, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(e, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
+        QVERIFY(e->text() == clip.mid(3));
 
-        // Only a part is shown: typing replaces the whole text.
-        QTest::keyClick(e, Qt::Key_Q);
-        QCOMPARE(e->text(), QStringLiteral("q"));
-        QVERIFY(e->showsWhole());
-        QVERIFY(!e->isReadOnly());
-
-        // A short paste is the box's own, with its undo.
-        QApplication::clipboard()->setText(QStringLiteral("xyz"));
-        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(e->text(), QStringLiteral("qxyz"));
+        // An input method's composition is shown, not kept; its commit is typed.
+        e->setText(QStringLiteral("ab"));
+        e->select(-1, 1);
+        QInputMethodEvent composing(QStringLiteral("zhong"), {});
+        QApplication::sendEvent(e, &composing);
+        QCOMPARE(e->text(), QStringLiteral("ab"));
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("中"));
+        QApplication::sendEvent(e, &committed);
+        QCOMPARE(e->text(), QStringLiteral("a中b"));
         QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(e->text(), QStringLiteral("q"));
+        QCOMPARE(e->text(), QStringLiteral("ab"));
 
-        // The middle button pastes the selection the same way.
+        // A dropped text goes in whole where it is dropped.
+        e->setText(QStringLiteral("d"));
+        QMimeData dropped;
+        dropped.setText(clip);
+        const QPointF end(e->viewport()->width() - 5, 5);
+        QDragEnterEvent enter(end.toPoint(), Qt::CopyAction, &dropped, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(e->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e->viewport(), &drop);
+        QVERIFY(e->text() == QStringLiteral("d") + clip);
+
+        // The middle button pastes the selection where it is pressed.
         if (QApplication::clipboard()->supportsSelection()) {
             e->setText(QStringLiteral("m"));
             QApplication::clipboard()->setText(clip, QClipboard::Selection);
-            QTest::mouseClick(e, Qt::MiddleButton, Qt::NoModifier, QPoint(e->width() - 5, 5));
+            QTest::mouseClick(e->viewport(), Qt::MiddleButton, Qt::NoModifier,
+                              QPoint(e->viewport()->width() - 5, 5));
             QVERIFY(e->text() == QStringLiteral("m") + clip);
-            e->setText(QStringLiteral("q"));
-            e->setCursorPosition(1);
         }
-
-        // A long paste into a long text, then deleting it all.
-        QApplication::clipboard()->setText(clip);
-        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-        QVERIFY(e->text() == QStringLiteral("q") + clip);
-        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-        QVERIFY(e->text() == clip);  // replaces: only a part was shown
-        QTest::keyClick(e, Qt::Key_Backspace);
-        QCOMPARE(e->text(), QString());
-        QVERIFY(e->showsWhole());
     }
 
     // The token handler end to end: a long answer whole in the log and read

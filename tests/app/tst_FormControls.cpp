@@ -56,14 +56,14 @@ const ControlRow kControls[] = {
     {"Label7", "QLabel", "Frame1", "类型"},
     {"Text_PicType", "QLineEdit", "Frame1", nullptr},
     {"Frame3", "QGroupBox", "tab0", "结果"},
-    {"Text_R", "QPlainTextEdit", "Frame3", nullptr},
+    {"Text_R", "ResultBox", "Frame3", nullptr},
     {"Frame8", "QGroupBox", "tab1", "初始APPKEY"},
     {"Label4", "QLabel", "Frame8", "APPKEY"},
     {"Txt_AppKey", "QLineEdit", "Frame8", nullptr},
     {"Label5", "QLabel", "Frame8", "AppSecret"},
     {"Txt_AppSecret", "QLineEdit", "Frame8", nullptr},
     {"Cmd_SaveAppkey", "QPushButton", "Frame8", "保存"},
-    {"Text_Log", "QPlainTextEdit", "tab1", nullptr},
+    {"Text_Log", "ResultBox", "tab1", nullptr},
     {"Frame9", "QGroupBox", "tab1", "登录"},
     {"Text_Location", "QLineEdit", "Frame9", nullptr},
     {"Web2", "QWebEngineView", "Frame9", nullptr},
@@ -76,9 +76,9 @@ const ControlRow kControls[] = {
     {"Cmd_Clear", "QPushButton", "Frame2", "清除"},
     {"Frame4", "QGroupBox", "Frame2", "UTF-8转化"},
     {"Label2", "QLabel", "Frame4", "原"},
-    {"Text_utf8", "QLineEdit", "Frame4", nullptr},
+    {"Text_utf8", "LongLineEdit", "Frame4", nullptr},
     {"Label3", "QLabel", "Frame4", "转"},
-    {"Text_utf8encode", "QLineEdit", "Frame4", nullptr},
+    {"Text_utf8encode", "LongLineEdit", "Frame4", nullptr},
     {"Cmd_utf8Encode", "QPushButton", "Frame4", "转换"},
     {"Cmd_utf8Decode", "QPushButton", "Frame4", "反转"},
     {"Frame_param", "QGroupBox", "tab2", "参数"},
@@ -89,7 +89,7 @@ const ControlRow kControls[] = {
     {"Cmd_Test", "QPushButton", "tab2", "测试结果"},
     {"Cmd_Help", "QPushButton", "tab2", "官方对该接口说明"},
     {"Frame5", "QGroupBox", "tab2", "结果"},
-    {"Text_Test", "QPlainTextEdit", "Frame5", nullptr},
+    {"Text_Test", "ResultBox", "Frame5", nullptr},
 };
 
 QString captionOf(const QWidget* w) {
@@ -102,6 +102,7 @@ QString captionOf(const QWidget* w) {
 QString textOf(const QWidget* w) {
     if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
     if (auto* edit = qobject_cast<const QPlainTextEdit*>(w)) return edit->toPlainText();
+    if (auto* box = qobject_cast<const LongTextView*>(w)) return box->wholeText();
     if (auto* list = qobject_cast<const QListWidget*>(w)) return QString::number(list->count());
     return QString();
 }
@@ -306,7 +307,7 @@ private slots:
         QCOMPARE(form->authTab->Txt_AppKey->echoMode(), QLineEdit::Normal);
         QVERIFY(form->publishTab->Check_pic->isChecked());
         QCOMPARE(form->publishTab->Label_remind->text(), QStringLiteral("还可以输入{0}字"));
-        for (QPlainTextEdit* both : {form->publishTab->Text_R, form->apiTab->Text_Test}) {
+        for (QAbstractScrollArea* both : {form->publishTab->Text_R, form->apiTab->Text_Test}) {
             QCOMPARE(both->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             QCOMPARE(both->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         }

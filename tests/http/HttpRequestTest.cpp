@@ -160,18 +160,23 @@ TEST_F(HttpRequestTest, AnswersOfEveryStatusComeBackWithBodyAndCharset) {
         {"/gb18030", 400, "text/plain;charset=gb18030", gbk.toStdString(), QStringLiteral("你好")},
         {"/nocharset", 200, "text/plain", "你好", QStringLiteral("你好")},
         {"/empty", 200, "text/plain", "", ""},
+        {"/cut", 200, "application/json", "a\xe4\xbd", QStringLiteral("a\uFFFD\uFFFD")},
+        {"/notype", 200, "", "\xe4\xbd\xa0", QStringLiteral("你")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        server.setReply(c.path, {c.status, {{"Content-Type", c.contentType}}, c.body, false});
-        HttpRequest request;
-        request.open("GET", q(server.url(c.path)));
-        request.send();
-        EXPECT_EQ(request.status(), c.status);
-        EXPECT_EQ(request.contentType(), q(c.contentType));
-        EXPECT_EQ(request.responseBody().toStdString(), c.body);
-        EXPECT_EQ(request.responseText(), c.text);
-    }
+    // Decoded when read, and decoded by the transfer itself: the same text.
+    for (const bool whileTransferring : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path + (whileTransferring ? " while transferring" : " when read"));
+            server.setReply(c.path, {c.status, {{"Content-Type", c.contentType}}, c.body, false});
+            HttpRequest request;
+            request.open("GET", q(server.url(c.path)));
+            if (whileTransferring) request.decodeWhileTransferring();
+            request.send();
+            EXPECT_EQ(request.status(), c.status);
+            EXPECT_EQ(request.contentType(), q(c.contentType));
+            EXPECT_EQ(request.responseBody().toStdString(), c.body);
+            EXPECT_EQ(request.responseText(), c.text);
+        }
 }
 
 TEST_F(HttpRequestTest, FollowsRedirectsAsABrowserDoes) {
