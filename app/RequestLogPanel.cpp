@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -56,7 +57,10 @@ void addTreeItems(QTreeWidgetItem* parent, const JsonOutline::Node& node) {
 }  // namespace
 
 RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
-    : QWidget(parent), m_log(log), m_model(new RequestLogModel(log, this)) {
+    : QWidget(parent),
+      m_log(log),
+      m_model(new RequestLogModel(log, this)),
+      m_bodyFiles(QDir::tempPath()) {
     Grid_Log = new QTableView(this);
     Grid_Log->setObjectName(QStringLiteral("Grid_Log"));
     Grid_Log->setModel(m_model);

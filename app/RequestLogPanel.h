@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QTemporaryDir>
 #include <QWidget>
 
+#include "http/CurlBodyFolder.h"
 #include "http/CurlCommand.h"
 #include "http/ExchangeLog.h"
 
@@ -19,7 +19,8 @@ class RequestLogModel;
 // The request log: a table of the exchanges and, for the selected one, the
 // request, the answer's head and its body raw, formatted or as a tree, and
 // copy as curl (masked, or with secrets when the user asks). Body files of
-// a multipart copy live in a private folder that goes when the window does.
+// a multipart copy live in a private folder that goes when the window does
+// (a stop by signal included, see QuitOnSignals).
 class RequestLogPanel : public QWidget {
     Q_OBJECT
 
@@ -57,7 +58,7 @@ private:
     ExchangeLog& m_log;
     RequestLogModel* m_model;
     QButtonGroup* m_views;
-    QTemporaryDir m_bodyFiles;
+    CurlBodyFolder m_bodyFiles;  // removes what a killed run left there
     QString m_lastCopied;
     QString m_limitsText;
 };

@@ -1,6 +1,7 @@
 #include "settings/Module_ini.h"
 
 #include "settings/IniFile.h"
+#include "text/SecretNames.h"
 
 #include <utility>
 
@@ -34,10 +35,11 @@ void tell(const QString& text) {
 }
 
 IniFile settingsFile() {
+    // App_Secret, access_Token and code are among the secret names.
     const QString section = QStringLiteral("Quillo");
-    return IniFile(settingsPath(), {{section, QStringLiteral("App_Secret")},
-                                    {section, QStringLiteral("access_Token")},
-                                    {section, QStringLiteral("code")}});
+    QList<IniFile::SecretKey> secrets;
+    for (const QString& name : SecretNames::all()) secrets.append({section, name});
+    return IniFile(settingsPath(), secrets);
 }
 
 }  // namespace
