@@ -64,7 +64,7 @@ QString shellQuoted(const QString& text) {
 }
 
 QString whyNot(const ExchangeRecord& record) {
-    if (record.kind != ExchangeRecord::Kind::Exchange)
+    if (record.kind == ExchangeRecord::Kind::CodeCapture)
         return QStringLiteral("这一行不是 HTTP 请求");
     if (!record.bodyComplete())
         return QStringLiteral("请求体超过日志的长度上限，只保留了首尾部分，无法原样重发");
