@@ -21,8 +21,8 @@ CompareRowsDialog::CompareRowsDialog(const ExchangeRecord& left, const ExchangeR
     setObjectName(QStringLiteral("Dialog_CompareRows"));
     setWindowTitle(QStringLiteral("比较两行"));
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* sides = new QLabel(
-        QStringLiteral("左：%1\n右：%2").arg(rowName(left), rowName(right)), this);
+    auto* sides =
+        new QLabel(QStringLiteral("左：%1\n右：%2").arg(rowName(left), rowName(right)), this);
     sides->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Check_CompareDifferencesOnly = new QCheckBox(QStringLiteral("只看不同"), this);
     Check_CompareDifferencesOnly->setObjectName(QStringLiteral("Check_CompareDifferencesOnly"));

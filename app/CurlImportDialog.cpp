@@ -13,11 +13,10 @@ CurlImportDialog::CurlImportDialog(const QString& workingFolder, QWidget* parent
     setObjectName(QStringLiteral("Dialog_CurlImport"));
     setWindowTitle(QStringLiteral("导入 curl 命令"));
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* hint = new QLabel(
-        QStringLiteral("粘贴一条 curl 命令，导入为一行未发送的请求（可比较）。"
-                       "文件名（@文件）相对于 %1。")
-            .arg(workingFolder),
-        this);
+    auto* hint = new QLabel(QStringLiteral("粘贴一条 curl 命令，导入为一行未发送的请求（可比较）。"
+                                           "文件名（@文件）相对于 %1。")
+                                .arg(workingFolder),
+                            this);
     hint->setWordWrap(true);
     Text_CurlCommand = new QPlainTextEdit(this);
     Text_CurlCommand->setObjectName(QStringLiteral("Text_CurlCommand"));

@@ -6,6 +6,7 @@
 #include "http/CurlCommand.h"
 #include "http/ExchangeLog.h"
 
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -50,6 +51,8 @@ public:
     QString lastCopied() const { return m_lastCopied; }
     // Copies the selected exchange; false (and why in the limits label) when it cannot.
     bool copyCurl(CurlCommand::Secrets secrets);
+    // A button of a tool that works on the log's rows, in the row of the copies.
+    void addToolButton(QPushButton* button);
 
 private:
     void showSelected();
@@ -58,6 +61,7 @@ private:
     ExchangeLog& m_log;
     RequestLogModel* m_model;
     QButtonGroup* m_views;
+    QBoxLayout* m_tools;         // the row of addToolButton()
     CurlBodyFolder m_bodyFiles;  // removes what a killed run left there
     QString m_lastCopied;
     QString m_limitsText;
