@@ -46,7 +46,7 @@ bool CurlImportDialog::tryImport() {
         Label_CurlImportError->clear();
         emit imported(record);
         return true;
-    } catch (const CurlImport::Refused& e) {
+    } catch (const CurlImportError& e) {
         Label_CurlImportError->setText(QStringLiteral("无法导入：") + e.message());
         return false;
     }

@@ -11,7 +11,7 @@ namespace CurlImport {
 
 namespace {
 
-[[noreturn]] void refuse(const QString& why) { throw Refused(why); }
+[[noreturn]] void refuse(const QString& why) { throw CurlImportError(why); }
 
 QByteArray readFile(const QString& name, const QString& folder) {
     if (name == u"-") refuse(QStringLiteral("不能从标准输入读取请求体（@-）"));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <stdexcept>
 
+#include "http/CurlImportError.h"
 #include "http/ExchangeRecord.h"
 
 // A curl command line read into an unsent row of the request log: the
@@ -14,19 +14,7 @@
 // address (--url too). Anything else is refused by name, never dropped.
 namespace CurlImport {
 
-// Why a command cannot be read; message() is for a person (in Chinese) and
-// names the option or word at fault.
-class Refused : public std::runtime_error {
-public:
-    explicit Refused(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
-// workingFolder: where relative @file names are read from. Throws Refused.
+// workingFolder: where relative @file names are read from. Throws CurlImportError.
 ExchangeRecord parse(const QString& command, const QString& workingFolder);
 
 // The command's words as a POSIX shell splits them: quotes, backslashes and

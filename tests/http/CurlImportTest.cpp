@@ -172,7 +172,7 @@ TEST_F(CurlImportTest, EachCommandGivesTheRequestCurlSends) {
         ExchangeRecord r;
         try {
             r = CurlImport::parse(command, dir.path());
-        } catch (const CurlImport::Refused& e) {
+        } catch (const CurlImportError& e) {
             ADD_FAILURE() << e.message().toStdString();
             continue;
         }
@@ -264,7 +264,7 @@ TEST(CurlImportRefusals, NameWhatIsNotUnderstood) {
         try {
             CurlImport::parse(QString::fromUtf8(c.command), QStringLiteral("/"));
             ADD_FAILURE() << "read without a word";
-        } catch (const CurlImport::Refused& e) {
+        } catch (const CurlImportError& e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.named)))
                 << e.message().toStdString();
         }
