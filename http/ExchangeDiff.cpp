@@ -2,7 +2,6 @@
 
 #include <QHash>
 
-#include "http/BodyDescription.h"
 #include "http/ResponseText.h"
 #include "http/SecretMask.h"
 #include "text/JsonOutline.h"

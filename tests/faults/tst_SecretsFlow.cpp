@@ -264,7 +264,7 @@ private slots:
             QProcess reader;
             reader.setProcessChannelMode(QProcess::MergedChannels);
             reader.start(
-                QStringLiteral("python3"),
+                QStringLiteral("/usr/bin/python3"),
                 {QStringLiteral("-W"), QStringLiteral("ignore::DeprecationWarning"),
                  QStringLiteral(QUILLO_READ_HAR), QStringLiteral(QUILLO_HAR_SCHEMA_DIR), har});
             QVERIFY(reader.waitForFinished(60000));

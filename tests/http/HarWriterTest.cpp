@@ -1,5 +1,6 @@
 // HAR export of real exchanges with the sandbox: the file validates against
-// the published HAR 1.2 schema and reads back, with Python's own json module,
+// the published HAR 1.2 schema (Debian's python3-jsonschema, so /usr/bin/python3
+// whatever else is first on the path) and reads back, with Python's own json module,
 // as the exchanges were; masked, it holds no secret; a body kept in part keeps
 // its length and says it is cut.
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ struct ReadBack {
 ReadBack readBack(const QString& file) {
     QProcess python;
     python.setProcessChannelMode(QProcess::MergedChannels);
-    python.start(QStringLiteral("python3"),
+    python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-W"), QStringLiteral("ignore::DeprecationWarning"),
                   QStringLiteral(QUILLO_READ_HAR), QStringLiteral(QUILLO_HAR_SCHEMA_DIR), file});
     EXPECT_TRUE(python.waitForFinished(60000));
