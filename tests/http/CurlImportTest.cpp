@@ -214,6 +214,19 @@ TEST_F(CurlImportTest, EachCommandGivesTheRequestCurlSends) {
                 EXPECT_EQ(QString::fromStdString(sent.header(name.toStdString())), value);
             }
         }
+
+        // The imported row copied as curl sends that request again.
+        const QString bodyFile = dir.filePath(QStringLiteral("copy.bin"));
+        if (CurlCommand::needsBodyFile(r)) {
+            QString error;
+            ASSERT_TRUE(CurlCommand::writeBody(r, CurlCommand::Secrets::Revealed, bodyFile, &error))
+                << error.toStdString();
+        }
+        const LoopbackServer::Request again =
+            curlSent(CurlCommand::command(r, CurlCommand::Secrets::Revealed, bodyFile));
+        EXPECT_EQ(again.requestLine, sent.requestLine);
+        EXPECT_EQ(QByteArray::fromStdString(again.body), bodyBytes(r));
+        EXPECT_EQ(QString::fromStdString(again.header("Content-Type")), r.requestContentType);
     }
 }
 
