@@ -20,6 +20,7 @@
 #include "app/PublishTab.h"
 #include "app/RequestLogDock.h"
 #include "app/RequestLogPanel.h"
+#include "app/RequestLogTools.h"
 #include "app/TestHistoryPanel.h"
 #include "app/TokenStatusLine.h"
 #include "app/WindowKeys.h"
@@ -121,6 +122,7 @@ void Form_Quillo::createControls() {
 
 void Form_Quillo::createLogAndKeys() {
     logDock = new RequestLogDock(*m_log, apiTab->history(), this, Form_Page->width());
+    logTools = new RequestLogTools(*logDock->logPanel, *m_log, m_ctx->files);
     tokenLine = new TokenStatusLine(statusBar());
     statusBar()->addWidget(tokenLine, 1);
     connect(authTab, &AuthTab::tokenAnswered, this, [this](const QString& answer) {

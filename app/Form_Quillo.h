@@ -19,6 +19,7 @@ class QScrollArea;
 class QTabWidget;
 class QWebEngineProfile;
 class RequestLogDock;
+class RequestLogTools;
 class TokenStatusLine;
 class clsQuillo;
 
@@ -53,6 +54,7 @@ public:
     AuthTab* authTab;
     ApiTab* apiTab;
     RequestLogDock* logDock;     // the request log and the test-call history
+    RequestLogTools* logTools;   // compare, import curl, export HAR
     TokenStatusLine* tokenLine;  // in the status bar
 
     ExchangeLog& exchangeLog() { return *m_log; }

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -56,12 +57,15 @@ void addTreeItems(QTreeWidgetItem* parent, const JsonOutline::Node& node) {
 }  // namespace
 
 RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
-    : QWidget(parent), m_log(log), m_model(new RequestLogModel(log, this)) {
+    : QWidget(parent),
+      m_log(log),
+      m_model(new RequestLogModel(log, this)),
+      m_bodyFiles(QDir::tempPath()) {
     Grid_Log = new QTableView(this);
     Grid_Log->setObjectName(QStringLiteral("Grid_Log"));
     Grid_Log->setModel(m_model);
     Grid_Log->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid_Log->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid_Log->setSelectionMode(QAbstractItemView::ExtendedSelection);  // two rows to compare
     Grid_Log->setWordWrap(false);
     Grid_Log->verticalHeader()->hide();
     Grid_Log->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -145,7 +149,7 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     split->setStretchFactor(1, 3);
     split->setStretchFactor(2, 5);
 
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = m_tools = new QHBoxLayout;
     buttons->addWidget(Cmd_CopyCurl);
     buttons->addWidget(Cmd_CopyCurlSecrets);
     buttons->addWidget(Check_LogSecrets);
@@ -169,6 +173,10 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     connect(m_model, &RequestLogModel::rowsAppended, Grid_Log, &QTableView::scrollToBottom);
     connect(m_model, &QAbstractItemModel::modelReset, this, &RequestLogPanel::showSelected);
     showSelected();
+}
+
+void RequestLogPanel::addToolButton(QPushButton* button) {
+    m_tools->insertWidget(m_tools->count() - 2, button);  // before the stretch and 清空
 }
 
 ExchangeLog::Row RequestLogPanel::selected() const {

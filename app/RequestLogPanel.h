@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QTemporaryDir>
 #include <QWidget>
 
+#include "http/CurlBodyFolder.h"
 #include "http/CurlCommand.h"
 #include "http/ExchangeLog.h"
 
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -19,7 +20,8 @@ class RequestLogModel;
 // The request log: a table of the exchanges and, for the selected one, the
 // request, the answer's head and its body raw, formatted or as a tree, and
 // copy as curl (masked, or with secrets when the user asks). Body files of
-// a multipart copy live in a private folder that goes when the window does.
+// a multipart copy live in a private folder that goes when the window does
+// (a stop by signal included, see QuitOnSignals).
 class RequestLogPanel : public QWidget {
     Q_OBJECT
 
@@ -49,6 +51,8 @@ public:
     QString lastCopied() const { return m_lastCopied; }
     // Copies the selected exchange; false (and why in the limits label) when it cannot.
     bool copyCurl(CurlCommand::Secrets secrets);
+    // A button of a tool that works on the log's rows, in the row of the copies.
+    void addToolButton(QPushButton* button);
 
 private:
     void showSelected();
@@ -57,7 +61,8 @@ private:
     ExchangeLog& m_log;
     RequestLogModel* m_model;
     QButtonGroup* m_views;
-    QTemporaryDir m_bodyFiles;
+    QBoxLayout* m_tools;         // the row of addToolButton()
+    CurlBodyFolder m_bodyFiles;  // removes what a killed run left there
     QString m_lastCopied;
     QString m_limitsText;
 };

@@ -6,6 +6,7 @@
 
 #include "http/SecretMask.h"
 #include "http/UrlForWire.h"
+#include "text/SecretNames.h"
 
 namespace CurlCommand {
 
@@ -29,11 +30,18 @@ bool shellSafe(const QByteArray& bytes) {
     return QString::fromUtf8(bytes).toUtf8() == bytes;  // valid UTF-8 only
 }
 
+QString secretAlternatives() {
+    QStringList escaped;
+    for (const QString& name : SecretNames::all()) escaped.append(QRegularExpression::escape(name));
+    return escaped.join(u'|');
+}
+
 // Text values of secret fields in a run of multipart memory bytes.
 QByteArray maskMultipartRun(const QByteArray& run) {
     static const QRegularExpression pattern(
-        QStringLiteral("(Content-Disposition:[^\\r\\n]*;\\s*name=\"(?:access_token|client_secret|"
-                       "code)\"[^\\r\\n]*\\r\\n\\r\\n)[^\\r]*"),
+        QStringLiteral(
+            "(Content-Disposition:[^\\r\\n]*;\\s*name=\"(?:%1)\"[^\\r\\n]*\\r\\n\\r\\n)[^\\r]*")
+            .arg(secretAlternatives()),
         QRegularExpression::CaseInsensitiveOption);
     QString text = QString::fromLatin1(run);  // byte for byte, whatever the encoding
     text.replace(pattern, QStringLiteral("\\1***"));
@@ -56,7 +64,7 @@ QString shellQuoted(const QString& text) {
 }
 
 QString whyNot(const ExchangeRecord& record) {
-    if (record.kind != ExchangeRecord::Kind::Exchange)
+    if (record.kind == ExchangeRecord::Kind::CodeCapture)
         return QStringLiteral("这一行不是 HTTP 请求");
     if (!record.bodyComplete())
         return QStringLiteral("请求体超过日志的长度上限，只保留了首尾部分，无法原样重发");

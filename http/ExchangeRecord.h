@@ -37,10 +37,13 @@ struct LoggedPart {
 // headers and bodies are kept as sent, secrets included: whatever shows or
 // copies them masks them unless the user asked for them (see SecretMask).
 struct ExchangeRecord {
-    enum class Kind { Exchange, CodeCapture };
+    // Unsent: a request made in the log and not sent (yet), e.g. imported
+    // from a curl command; it has no heads, answer or timings.
+    enum class Kind { Exchange, CodeCapture, Unsent };
 
     qint64 id = 0;  // given by the log, increasing
     Kind kind = Kind::Exchange;
+    qint64 origin = 0;  // the row this one was made from; 0 when none
     QDateTime startedAt;
     QString action;  // what the user did that caused it; empty when unknown
     QString method;

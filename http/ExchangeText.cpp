@@ -70,7 +70,7 @@ QString address(const ExchangeRecord& record, Secrets secrets) {
 }
 
 QString statusCell(const ExchangeRecord& record) {
-    if (record.kind == ExchangeRecord::Kind::CodeCapture) return record.note;
+    if (record.kind != ExchangeRecord::Kind::Exchange) return record.note;
     if (!record.failure.isEmpty()) return record.failure;
     return QString::number(record.status);
 }
@@ -89,9 +89,15 @@ QString requestText(const ExchangeRecord& record, Secrets secrets) {
         return QStringLiteral("登录浏览器打开了这个地址，程序从中取授权码：\n%1\n%2\n")
             .arg(address(record, secrets), record.note);
     QString out;
-    if (record.requestHeads.isEmpty())
+    if (record.kind == ExchangeRecord::Kind::Unsent) {
+        out += QStringLiteral("%1 %2\n").arg(record.method, address(record, secrets));
+        for (const auto& [name, value] : record.requestHeaders)
+            out += QString::fromUtf8(mask.header((name + QStringLiteral(": ") + value).toUtf8())) +
+                   u'\n';
+    } else if (record.requestHeads.isEmpty()) {
         out += QStringLiteral("%1 %2\n（没有发出请求头）\n")
                    .arg(record.method, address(record, secrets));
+    }
     for (qsizetype i = 0; i < record.requestHeads.size(); ++i) {
         if (i > 0) out += QStringLiteral("\n—— 跟随重定向 ——\n");
         out += headLines(record.requestHeads[i], mask);
@@ -138,6 +144,7 @@ QString requestText(const ExchangeRecord& record, Secrets secrets) {
 QString answerHeadText(const ExchangeRecord& record, Secrets secrets) {
     const Mask mask{secrets == Secrets::Revealed};
     if (record.kind == ExchangeRecord::Kind::CodeCapture) return {};
+    if (record.kind == ExchangeRecord::Kind::Unsent) return record.note + u'\n';
     if (!record.failure.isEmpty()) return QStringLiteral("没有回答：%1\n").arg(record.failure);
     QString out;
     for (qsizetype i = 0; i < record.answerHeads.size(); ++i) {

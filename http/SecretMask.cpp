@@ -3,19 +3,15 @@
 #include <QList>
 
 #include "http/TransportError.h"
+#include "text/SecretNames.h"
 
 namespace SecretMask {
 
 namespace {
-constexpr const char* kNames[] = {"access_token", "client_secret", "code"};
 const QByteArray kHidden = QByteArrayLiteral("***");
 }  // namespace
 
-bool isSecretName(QStringView name) {
-    for (const char* secret : kNames)
-        if (name.compare(QLatin1String(secret), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
+bool isSecretName(QStringView name) { return SecretNames::contains(name); }
 
 QString url(const QString& url) { return MaskSecretsInUrl(url); }
 
@@ -83,20 +79,14 @@ QByteArray jsonText(const QByteArray& text) {
         while (j < text.size() &&
                (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n'))
             ++j;
-        if (j >= text.size()) continue;
-        qsizetype end = j;
-        if (text[j] == '"') {
+        // Only a string is a secret: a number ("code":21327 of an error) stays what it is.
+        if (j >= text.size() || text[j] != '"') continue;
+        qsizetype end = j + 1;
+        while (end < text.size() && text[end] != '"') {
+            if (text[end] == '\\') ++end;
             ++end;
-            while (end < text.size() && text[end] != '"') {
-                if (text[end] == '\\') ++end;
-                ++end;
-            }
-            ++end;
-        } else {
-            while (end < text.size() && text[end] != ',' && text[end] != '}' && text[end] != ']' &&
-                   text[end] != ' ' && text[end] != '\n' && text[end] != '\r')
-                ++end;
         }
+        ++end;
         out.append(text.mid(i, j - i)).append('"').append(kHidden).append('"');
         i = std::min(end, text.size());
     }

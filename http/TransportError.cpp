@@ -1,6 +1,6 @@
 #include "http/TransportError.h"
 
-#include <array>
+#include "text/SecretNames.h"
 
 namespace {
 
@@ -52,8 +52,11 @@ TransportError::TransportError(const QString& maskedUrl, const QString& host, co
       m_message(QString::fromStdString(what())) {}
 
 QString MaskSecretsInUrl(const QString& url) {
-    static const std::array<QString, 3> secrets = {
-        QStringLiteral("access_token="), QStringLiteral("client_secret="), QStringLiteral("code=")};
+    static const QList<QString> secrets = [] {
+        QList<QString> withSign;
+        for (const QString& name : SecretNames::all()) withSign.append(name + u'=');
+        return withSign;
+    }();
     QString out;
     out.reserve(url.size());
     qsizetype i = 0;

@@ -12,9 +12,29 @@ packages=(
   libpcre2-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox fonts-wqy-microhei imagemagick
-  curl python3 time
+  curl python3 python3-jsonschema time
   clang libclang-rt-14-dev
 )
+
+# npm fetches the HAR schema the HAR export's test validates against; a
+# machine that has Node.js with its npm already keeps it.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
+# The published HAR 1.2 JSON schema (npm package har-schema, this version
+# only) into the build folder, where the test looks for it.
+har_schema_version=2.0.0
+fetch_har_schema() {
+  local root build
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  build="${BUILD_DIR:-$root/build}"
+  if [ "$(sed -n 's/^ *"version": "\(.*\)",$/\1/p' \
+      "$build/npm/node_modules/har-schema/package.json" 2>/dev/null)" = "$har_schema_version" ]; then
+    return 0
+  fi
+  mkdir -p "$build/npm"
+  npm install --prefix "$build/npm" --no-save --no-package-lock --no-audit --no-fund \
+    "har-schema@$har_schema_version"
+}
 
 missing() {
   local installed
@@ -30,6 +50,7 @@ if [ "${QUILLO_INSTALL_ALWAYS:-0}" != 1 ]; then
   absent="$(missing)"
   if [ -z "$absent" ]; then
     echo "All ${#packages[@]} Debian packages the project needs are installed."
+    fetch_har_schema
     exit 0
   fi
   echo "Missing Debian packages: $(echo $absent)"
@@ -42,3 +63,4 @@ if [ "$(id -u)" -ne 0 ]; then as_root=(sudo DEBIAN_FRONTEND=noninteractive); fi
 
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q "${packages[@]}"
+fetch_har_schema

@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-asan}"
-"$root/scripts/install-deps.sh"
+BUILD_DIR="$build" "$root/scripts/install-deps.sh"
 . "$root/scripts/test-env.sh"
 cmake -S "$root" -B "$build" -G Ninja -DQUILLO_SANITIZE=ON -DQUILLO_BUILD_TESTS=ON -DQUILLO_WERROR=ON \
   -DQUILLO_BUILD_BENCH=OFF -DQUILLO_BUILD_FUZZ=OFF >/dev/null

@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-"$root/scripts/install-deps.sh"
+BUILD_DIR="$build" "$root/scripts/install-deps.sh"
 . "$root/scripts/test-env.sh"
 BUILD_DIR="$build" "$root/scripts/build.sh"
 (cd "$build" && xvfb-run -a -s "-screen 0 1600x1000x24" \

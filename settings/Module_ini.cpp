@@ -1,6 +1,7 @@
 #include "settings/Module_ini.h"
 
 #include "settings/IniFile.h"
+#include "text/SecretNames.h"
 
 #include <chrono>
 #include <utility>
@@ -53,12 +54,11 @@ std::chrono::milliseconds lockWait() {
 }
 
 IniFile settingsFile(std::chrono::milliseconds wait = lockWait()) {
+    // App_Secret, access_Token and code are among the secret names.
     const QString section = QStringLiteral("Quillo");
-    return IniFile(settingsPath(),
-                   {{section, QStringLiteral("App_Secret")},
-                    {section, QStringLiteral("access_Token")},
-                    {section, QStringLiteral("code")}},
-                   wait);
+    QList<IniFile::SecretKey> secrets;
+    for (const QString& name : SecretNames::all()) secrets.append({section, name});
+    return IniFile(settingsPath(), secrets, wait);
 }
 
 void write(const QString& section, const QString& key, const QString& value, IniFile::When when) {

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMutex>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTabWidget>
@@ -42,7 +43,9 @@
 #include "app/BrowserEngineStart.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
+#include "app/RequestLogTools.h"
 #include "client/clsQuillo.h"
+#include "http/HarWriter.h"
 #include "http/TransportError.h"
 #include "sandbox/SandboxErrors.h"
 #include "sandbox/SandboxServer.h"
@@ -252,6 +255,22 @@ private slots:
                 }
             }
             QCOMPARE(quillo.c_code, code);
+
+            // The whole run exported as HAR, masked: it validates, and the file
+            // search below reads it with the rest.
+            const QString har = privateRoot + QStringLiteral("/home/run.har");
+            h.files.saveAnswer = har;
+            QVERIFY(form.logTools->exportHar(false, HarWriter::Secrets::Masked));
+            QProcess reader;
+            reader.setProcessChannelMode(QProcess::MergedChannels);
+            reader.start(
+                QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-W"), QStringLiteral("ignore::DeprecationWarning"),
+                 QStringLiteral(QUILLO_READ_HAR), QStringLiteral(QUILLO_HAR_SCHEMA_DIR), har});
+            QVERIFY(reader.waitForFinished(60000));
+            const QString readBack = QString::fromUtf8(reader.readAll());
+            QVERIFY2(reader.exitCode() == 0 && readBack.startsWith(QStringLiteral("version 1.2")),
+                     qPrintable(readBack));
 
             for (const auto& message : h.messages.messages) shown << message.text;
             h.form.reset();  // whatever the window writes on closing, it has written

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(MaskSecretsInUrl, MasksTheThreeSecretsOnly) {
+TEST(MaskSecretsInUrl, MasksTheSecretNamesOnly) {
     const struct {
         QString in;
         QString out;
