@@ -187,6 +187,7 @@ void clsFileUpload::PostMultipart(const QString& destUrl, const RequestBody& bod
     HttpRequest request;
     try {
         request.open(QStringLiteral("POST"), destUrl);
+        request.decodeWhileTransferring();
         request.setRequestHeader(QStringLiteral("Content-Type"),
                                  QStringLiteral("multipart/form-data; boundary=") + boundary);
         request.send(body);
