@@ -39,17 +39,22 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
     return b;
 }
 
-void addTreeItems(QTreeWidgetItem* parent, const JsonOutline::Node& node) {
+void addTreeItems(QTreeWidgetItem* parent, const JsonOutline::Node& node,
+                  JsonOutline::Escapes escapes) {
+    const auto shown = [escapes](const QString& written) {
+        return escapes == JsonOutline::Escapes::Decoded ? JsonOutline::decodeEscapes(written)
+                                                        : written;
+    };
     for (qsizetype i = 0; i < node.children.size(); ++i) {
         const JsonOutline::Node& child = node.children[i];
-        const QString key = child.key.isEmpty() ? QStringLiteral("[%1]").arg(i) : child.key;
-        QString value = child.scalar;
+        const QString key = child.key.isEmpty() ? QStringLiteral("[%1]").arg(i) : shown(child.key);
+        QString value = shown(child.scalar);
         if (child.type == JsonOutline::Node::Type::Object)
             value = QStringLiteral("{%1}").arg(child.children.size());
         else if (child.type == JsonOutline::Node::Type::Array)
             value = QStringLiteral("[%1]").arg(child.children.size());
         auto* item = new QTreeWidgetItem(parent, {key, value});
-        addTreeItems(item, child);
+        addTreeItems(item, child, escapes);
     }
 }
 
@@ -73,7 +78,10 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     Grid_Log->setColumnWidth(RequestLogModel::Action, digit * 10);
     Grid_Log->setColumnWidth(RequestLogModel::Method, digit * 6);
     Grid_Log->setColumnWidth(RequestLogModel::Status, digit * 9);
-    Grid_Log->setColumnWidth(RequestLogModel::Duration, digit * 8);
+    // Five digits and " ms", with the cell's margins.
+    Grid_Log->setColumnWidth(
+        RequestLogModel::Duration,
+        fontMetrics().horizontalAdvance(QStringLiteral("99999 ms")) + digit * 3);
     Grid_Log->setColumnWidth(RequestLogModel::Sent, digit * 9);
     Grid_Log->setColumnWidth(RequestLogModel::Received, digit * 9);
 
@@ -104,6 +112,11 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     Opt_Formatted->setToolTip(QStringLiteral("JSON 回答缩进显示，成员顺序和数字保持原样"));
     Opt_Tree->setToolTip(QStringLiteral("JSON 回答的树形视图"));
 
+    Check_LogEscapes = new QCheckBox(QStringLiteral("转义原样"), this);
+    Check_LogEscapes->setObjectName(QStringLiteral("Check_LogEscapes"));
+    Check_LogEscapes->setToolTip(
+        QStringLiteral("格式化和树形视图按回答原文显示 \\uXXXX 转义；不勾选时显示为字符"));
+
     Cmd_CopyCurl = button("Cmd_CopyCurl", QStringLiteral("复制为 curl"), this);
     Cmd_CopyCurl->setToolTip(
         QStringLiteral("复制一条发送相同字节的 curl 命令；令牌、密钥和授权码以 *** 代替"));
@@ -129,6 +142,7 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     answerBar->addWidget(Opt_Raw);
     answerBar->addWidget(Opt_Formatted);
     answerBar->addWidget(Opt_Tree);
+    answerBar->addWidget(Check_LogEscapes);
     answerBar->addStretch();
     auto* answerPane = new QWidget(this);
     auto* answerLayout = new QVBoxLayout(answerPane);
@@ -157,21 +171,41 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     layout->addLayout(buttons);
     layout->addWidget(Label_LogLimits);
 
+    nameForScreenReaders();
     connect(Grid_Log->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &RequestLogPanel::showSelected);
-    connect(m_views, &QButtonGroup::idClicked, this, &RequestLogPanel::showAnswerAs);
+    connect(Grid_Log->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &RequestLogPanel::showSelected);
+    // Toggled, not clicked: a screen reader's toggle action checks the button without a click.
+    connect(m_views, &QButtonGroup::idToggled, this, [this](int view, bool checked) {
+        if (checked) showAnswerAs(view);
+    });
     connect(Cmd_CopyCurl, &QPushButton::clicked, this,
             [this] { copyCurl(CurlCommand::Secrets::Masked); });
     connect(Cmd_CopyCurlSecrets, &QPushButton::clicked, this,
             [this] { copyCurl(CurlCommand::Secrets::Revealed); });
     connect(Cmd_ClearLog, &QPushButton::clicked, this, [this] { m_log.clear(); });
     connect(Check_LogSecrets, &QCheckBox::toggled, this, &RequestLogPanel::showSelected);
+    connect(Check_LogEscapes, &QCheckBox::toggled, this, &RequestLogPanel::showSelected);
     connect(m_model, &RequestLogModel::rowsAppended, Grid_Log, &QTableView::scrollToBottom);
     connect(m_model, &QAbstractItemModel::modelReset, this, &RequestLogPanel::showSelected);
     showSelected();
 }
 
+void RequestLogPanel::nameForScreenReaders() {
+    Grid_Log->setAccessibleName(QStringLiteral("请求日志表"));
+    Text_LogRequest->setAccessibleName(QStringLiteral("请求"));
+    Text_LogAnswerHead->setAccessibleName(QStringLiteral("回答头"));
+    Text_LogAnswer->setAccessibleName(QStringLiteral("回答体原文"));
+    Text_LogJson->setAccessibleName(QStringLiteral("回答体格式化"));
+    Tree_LogJson->setAccessibleName(QStringLiteral("回答体树形"));
+    Label_LogLimits->setAccessibleName(QStringLiteral("日志说明"));
+}
+
 ExchangeLog::Row RequestLogPanel::selected() const {
+    // A screen reader selects rows without moving the current one: the selection counts first.
+    const QModelIndexList chosen = Grid_Log->selectionModel()->selectedRows();
+    if (!chosen.isEmpty()) return m_model->rowAt(chosen.first().row());
     return m_model->rowAt(Grid_Log->selectionModel()->currentIndex().row());
 }
 
@@ -202,8 +236,10 @@ void RequestLogPanel::showSelected() {
     Opt_Formatted->setEnabled(isJson);
     Opt_Tree->setEnabled(isJson);
     if (isJson) {
-        Text_LogJson->setPlainText(JsonOutline::indented(*json));
-        addTreeItems(Tree_LogJson->invisibleRootItem(), *json);
+        const auto escapes = Check_LogEscapes->isChecked() ? JsonOutline::Escapes::AsWritten
+                                                           : JsonOutline::Escapes::Decoded;
+        Text_LogJson->setPlainText(JsonOutline::indented(*json, escapes));
+        addTreeItems(Tree_LogJson->invisibleRootItem(), *json, escapes);
         Tree_LogJson->expandToDepth(1);
     } else {
         Text_LogJson->clear();

@@ -36,6 +36,7 @@ public:
     QPlainTextEdit* Text_LogAnswer;
     QPlainTextEdit* Text_LogJson;
     QTreeWidget* Tree_LogJson;
+    QCheckBox* Check_LogEscapes;  // on: the formatted views keep \uXXXX as written
     QPushButton* Cmd_CopyCurl;
     QPushButton* Cmd_CopyCurlSecrets;
     QPushButton* Cmd_ClearLog;
@@ -51,6 +52,7 @@ public:
     bool copyCurl(CurlCommand::Secrets secrets);
 
 private:
+    void nameForScreenReaders();
     void showSelected();
     void showAnswerAs(int view);
 

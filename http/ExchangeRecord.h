@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 
+#include "http/ExchangeTiming.h"
 #include "http/KeptBytes.h"
 
 // One piece of a logged request body: memory bytes (kept within the log's
@@ -63,6 +64,7 @@ struct ExchangeRecord {
     KeptBytes answer;
 
     qint64 durationMs = 0;
+    ExchangeTiming timing;     // curl's figures for the transfer's steps
     qint64 bytesSent = 0;      // request body bytes that went out
     qint64 bytesReceived = 0;  // answer body bytes that came in
 

@@ -10,8 +10,11 @@ namespace ExchangeText {
 
 namespace {
 
+// As many bytes as the log keeps of a file's start.
+constexpr qsizetype kStartBytes = 64;
+
 QString hexStart(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.left(32).toHex(' ').toUpper());
+    return QString::fromLatin1(bytes.left(kStartBytes).toHex(' ').toUpper());
 }
 
 // The masks, or nothing when the user asked to see the secrets.
@@ -61,6 +64,11 @@ QString partText(int index, const LoggedPart& part, const Mask& mask) {
         line += QStringLiteral("  文本 %1：%2").arg(sizeText(part.size), value);
     }
     return line + u'\n';
+}
+
+QString timingLine(const ExchangeRecord& record) {
+    const QString phases = record.timing.text();
+    return phases.isEmpty() ? QString() : QStringLiteral("用时分解：%1\n").arg(phases);
 }
 
 }  // namespace
@@ -138,7 +146,8 @@ QString requestText(const ExchangeRecord& record, Secrets secrets) {
 QString answerHeadText(const ExchangeRecord& record, Secrets secrets) {
     const Mask mask{secrets == Secrets::Revealed};
     if (record.kind == ExchangeRecord::Kind::CodeCapture) return {};
-    if (!record.failure.isEmpty()) return QStringLiteral("没有回答：%1\n").arg(record.failure);
+    if (!record.failure.isEmpty())
+        return QStringLiteral("没有回答：%1\n").arg(record.failure) + timingLine(record);
     QString out;
     for (qsizetype i = 0; i < record.answerHeads.size(); ++i) {
         if (i > 0) out += u'\n';
@@ -147,7 +156,7 @@ QString answerHeadText(const ExchangeRecord& record, Secrets secrets) {
     out += QStringLiteral("\n回答体 %1，用时 %2 ms\n")
                .arg(sizeText(record.answer.size))
                .arg(record.durationMs);
-    return out;
+    return out + timingLine(record);
 }
 
 QString answerBodyText(const ExchangeRecord& record, Secrets secrets) {

@@ -4,6 +4,8 @@
 // masked copy without secrets, failures as rows, the token's status line,
 // the keys, the history of test calls and the log's bound. The slots are the
 // steps of one session with one window and run in their order.
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -381,6 +383,75 @@ private slots:
         QTest::keyClick(form, Qt::Key_F1);
         QCOMPARE(h.browser.opened.size(), opened + 1);
         QCOMPARE(h.browser.opened.last().toString(), api->sApiDocUrl);
+    }
+
+    void formattedJsonShowsEscapesAsCharactersOrAsWritten() {
+        ExchangeRecord record;
+        record.method = QStringLiteral("GET");
+        record.url = QStringLiteral("http://127.0.0.1/escapes");
+        record.status = 200;
+        record.answerContentType = QStringLiteral("application/json");
+        record.answer = KeptBytes::keep(
+            "{\"id\":9007199254740993,\"text\":\"\\u4e2d\\u6587 \\ud83d\\ude00\"}", 1000);
+        form->exchangeLog().add(record);
+        select(last());
+        press(panel->Opt_Formatted);
+        const QString decoded = panel->Text_LogJson->toPlainText();
+        QVERIFY2(decoded.contains(QStringLiteral("\"text\": \"中文 \U0001F600\"")),
+                 qPrintable(decoded));
+        QVERIFY(decoded.contains(QStringLiteral("9007199254740993")));
+        press(panel->Opt_Tree);
+        QCOMPARE(panel->Tree_LogJson->topLevelItem(1)->text(1),
+                 QStringLiteral("\"中文 \U0001F600\""));
+        panel->Check_LogEscapes->setChecked(true);
+        QCOMPARE(panel->Tree_LogJson->topLevelItem(1)->text(1),
+                 QStringLiteral("\"\\u4e2d\\u6587 \\ud83d\\ude00\""));
+        press(panel->Opt_Formatted);
+        QVERIFY(panel->Text_LogJson->toPlainText().contains(QStringLiteral("\"\\u4e2d\\u6587")));
+        panel->Check_LogEscapes->setChecked(false);
+        // The duration column holds five digits.
+        const int needed =
+            panel->Grid_Log->fontMetrics().horizontalAdvance(QStringLiteral("99999 ms"));
+        QVERIFY(panel->Grid_Log->columnWidth(RequestLogModel::Duration) > needed);
+    }
+
+    void aScreenReaderReachesEveryDockControl() {
+        RequestLogDock* dock = form->logDock;
+        // Every control a user can reach has a name a screen reader says.
+        QStringList unnamed;
+        for (QWidget* w : dock->findChildren<QWidget*>()) {
+            if (w->focusPolicy() == Qt::NoFocus || w->isHidden()) continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << w->objectName() + u'/' +
+                               QString::fromLatin1(w->metaObject()->className());
+            // What a click does, an action does.
+            if (qobject_cast<QAbstractButton*>(w) &&
+                (!a->actionInterface() || a->actionInterface()->actionNames().isEmpty()))
+                unnamed << w->objectName() + QStringLiteral(" (no action)");
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
+
+        // A row chosen through the table's own interface shows in the panes.
+        auto formRow = lastOf(QStringLiteral("发布"));
+        int at = -1;
+        for (int i = 0; i < panel->model()->rowCount(); ++i)
+            if (panel->model()->rowAt(i)->id == formRow->id) at = i;
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(panel->Grid_Log);
+        QVERIFY(table && table->tableInterface());
+        QVERIFY(table->tableInterface()->selectRow(at));
+        QCOMPARE(panel->selected()->id, formRow->id);
+        QVERIFY(panel->Text_LogRequest->toPlainText().contains(QStringLiteral("multipart")));
+
+        // 树形 by its toggle action shows the tree, on screen too.
+        press(panel->Opt_Formatted);
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(panel->Opt_Tree);
+        QVERIFY(tree->actionInterface());
+        for (const QString& action : tree->actionInterface()->actionNames())
+            tree->actionInterface()->doAction(action);
+        QTRY_COMPARE(panel->Stack_LogAnswer->currentWidget(), panel->Tree_LogJson);
+        QVERIFY(panel->Opt_Tree->isChecked());
+        QVERIFY(panel->Tree_LogJson->isVisible());
     }
 
     void theBoundHolds() {
