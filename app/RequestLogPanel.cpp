@@ -8,14 +8,17 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/RequestLogFilterBar.h"
 #include "app/RequestLogModel.h"
 #include "http/ExchangeText.h"
 #include "http/SecretMask.h"
@@ -64,7 +67,23 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     : QWidget(parent), m_log(log), m_model(new RequestLogModel(log, this)) {
     Grid_Log = new QTableView(this);
     Grid_Log->setObjectName(QStringLiteral("Grid_Log"));
-    Grid_Log->setModel(m_model);
+    filterBar = new RequestLogFilterBar(m_model, this);
+    filterBar->setObjectName(QStringLiteral("Bar_LogFilter"));
+    // Shown when asked: on a small screen the log has no height to spare.
+    filterBar->hide();
+    Cmd_LogFilter = button("Cmd_LogFilter", QStringLiteral("筛选"), this);
+    Cmd_LogFilter->setCheckable(true);
+    Cmd_LogFilter->setToolTip(QStringLiteral("按动作、方法、状态和文本筛选日志 (Ctrl+F)"));
+    Cmd_LogFilter->setShortcut(QKeySequence::Find);
+    connect(Cmd_LogFilter, &QPushButton::toggled, this, [this](bool on) {
+        filterBar->setVisible(on);
+        if (on) filterBar->Text_LogFind->setFocus();
+    });
+    connect(filterBar, &RequestLogFilterBar::hiddenChanged, this, [this](const QString& hidden) {
+        Cmd_LogFilter->setText(hidden.isEmpty() ? QStringLiteral("筛选")
+                                                : QStringLiteral("筛选（%1）").arg(hidden));
+    });
+    Grid_Log->setModel(filterBar->shown());
     Grid_Log->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid_Log->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid_Log->setWordWrap(false);
@@ -167,9 +186,13 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     buttons->addWidget(Cmd_ClearLog);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(filterBar);
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
-    layout->addWidget(Label_LogLimits);
+    auto* limitsRow = new QHBoxLayout;
+    limitsRow->addWidget(Label_LogLimits, 1);
+    limitsRow->addWidget(Cmd_LogFilter);
+    layout->addLayout(limitsRow);
 
     nameForScreenReaders();
     connect(Grid_Log->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -188,6 +211,8 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     connect(Check_LogSecrets, &QCheckBox::toggled, this, &RequestLogPanel::showSelected);
     connect(Check_LogEscapes, &QCheckBox::toggled, this, &RequestLogPanel::showSelected);
     connect(m_model, &RequestLogModel::rowsAppended, Grid_Log, &QTableView::scrollToBottom);
+    connect(filterBar->shown(), &QAbstractItemModel::layoutChanged, this,
+            &RequestLogPanel::showSelected);
     connect(m_model, &QAbstractItemModel::modelReset, this, &RequestLogPanel::showSelected);
     showSelected();
 }
@@ -205,11 +230,16 @@ void RequestLogPanel::nameForScreenReaders() {
 ExchangeLog::Row RequestLogPanel::selected() const {
     // A screen reader selects rows without moving the current one: the selection counts first.
     const QModelIndexList chosen = Grid_Log->selectionModel()->selectedRows();
-    if (!chosen.isEmpty()) return m_model->rowAt(chosen.first().row());
-    return m_model->rowAt(Grid_Log->selectionModel()->currentIndex().row());
+    const QModelIndex at =
+        chosen.isEmpty() ? Grid_Log->selectionModel()->currentIndex() : chosen.first();
+    return m_model->rowAt(filterBar->shown()->mapToSource(at).row());
 }
 
-void RequestLogPanel::selectRow(int row) { Grid_Log->selectRow(row); }
+void RequestLogPanel::selectRow(int row) {
+    // row counts the log's rows; the table shows those the filter lets through.
+    const QModelIndex shown = filterBar->shown()->mapFromSource(m_model->index(row, 0));
+    if (shown.isValid()) Grid_Log->selectRow(shown.row());
+}
 
 void RequestLogPanel::showSelected() {
     const ExchangeLog::Row row = selected();

@@ -14,6 +14,7 @@ class QPushButton;
 class QStackedWidget;
 class QTableView;
 class QTreeWidget;
+class RequestLogFilterBar;
 class RequestLogModel;
 
 // The request log: a table of the exchanges and, for the selected one, the
@@ -26,7 +27,8 @@ class RequestLogPanel : public QWidget {
 public:
     RequestLogPanel(ExchangeLog& log, QWidget* parent);
 
-    QTableView* Grid_Log;
+    RequestLogFilterBar* filterBar;
+    QTableView* Grid_Log;  // the rows filterBar lets through
     QPlainTextEdit* Text_LogRequest;
     QPlainTextEdit* Text_LogAnswerHead;
     QPushButton* Opt_Raw;
@@ -42,10 +44,11 @@ public:
     QPushButton* Cmd_ClearLog;
     QCheckBox* Check_LogSecrets;  // off: the panes mask the secrets
     QLabel* Label_LogLimits;
+    QPushButton* Cmd_LogFilter;  // shows the filter bar; says how many rows it hides
 
     RequestLogModel* model() const { return m_model; }
     ExchangeLog::Row selected() const;
-    void selectRow(int row);
+    void selectRow(int row);  // a row of model(); nothing when the filter hides it
     // The command put on the clipboard last (for the window's own tests too).
     QString lastCopied() const { return m_lastCopied; }
     // Copies the selected exchange; false (and why in the limits label) when it cannot.

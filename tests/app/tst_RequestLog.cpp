@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,11 +19,13 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 
 #include "app/ApiTab.h"
@@ -31,6 +34,7 @@
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
 #include "app/RequestLogDock.h"
+#include "app/RequestLogFilterBar.h"
 #include "app/RequestLogModel.h"
 #include "app/RequestLogPanel.h"
 #include "app/TestHistoryPanel.h"
@@ -420,7 +424,8 @@ private slots:
         // Every control a user can reach has a name a screen reader says.
         QStringList unnamed;
         for (QWidget* w : dock->findChildren<QWidget*>()) {
-            if (w->focusPolicy() == Qt::NoFocus || w->isHidden()) continue;
+            // Popups of the combo boxes are windows of their own.
+            if (w->focusPolicy() == Qt::NoFocus || w->isHidden() || w->window() != form) continue;
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
             if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
                 unnamed << w->objectName() + u'/' +
@@ -452,6 +457,61 @@ private slots:
         QTRY_COMPARE(panel->Stack_LogAnswer->currentWidget(), panel->Tree_LogJson);
         QVERIFY(panel->Opt_Tree->isChecked());
         QVERIFY(panel->Tree_LogJson->isVisible());
+    }
+
+    void theFilterShowsWhatItLetsThroughAndCountsTheRest() {
+        RequestLogFilterBar* bar = panel->filterBar;
+        QSortFilterProxyModel* shown = bar->shown();
+        QVERIFY(!bar->isVisible());
+        panel->Grid_Log->setFocus();
+        QTest::keyClick(panel->Grid_Log, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(bar->isVisible());  // a button's key clicks it after a short animation
+        QCOMPARE(QApplication::focusWidget(), bar->Text_LogFind);
+        const auto all = rows();
+        const auto count = [&](const std::function<bool(const ExchangeRecord&)>& keep) {
+            int n = 0;
+            for (const auto& r : all) n += keep(*r) ? 1 : 0;
+            return n;
+        };
+        const auto hiddenText = [&](int kept) {
+            const int hidden = int(all.size()) - kept;
+            return hidden ? QStringLiteral("筛选隐藏了 %1 行").arg(hidden) : QString();
+        };
+        bar->Combo_LogStatus->setCurrentText(QStringLiteral("失败"));
+        const int failed = count([](const ExchangeRecord& r) {
+            return r.kind == ExchangeRecord::Kind::Exchange && !r.answered();
+        });
+        QVERIFY(failed >= 1);
+        QCOMPARE(shown->rowCount(), failed);
+        QCOMPARE(panel->Grid_Log->model()->rowCount(), failed);
+        QCOMPARE(bar->Label_LogHidden->text(), hiddenText(failed));
+        QCOMPARE(panel->Cmd_LogFilter->text(),
+                 QStringLiteral("筛选（%1）").arg(hiddenText(failed)));
+
+        bar->Combo_LogStatus->setCurrentIndex(0);
+        bar->Combo_LogAction->setCurrentText(QStringLiteral("发布"));
+        bar->Combo_LogMethod->setCurrentText(QStringLiteral("POST"));
+        const int published = count(
+            [](const ExchangeRecord& r) { return r.action == u"发布" && r.method == u"POST"; });
+        QCOMPARE(published, 2);
+        QCOMPARE(shown->rowCount(), published);
+        // The text is looked for in the bodies too: only the form publish carries this status.
+        bar->Text_LogFind->setText(QStringLiteral("a&B 1+1"));
+        QCOMPARE(shown->rowCount(), 1);
+        QCOMPARE(bar->Label_LogHidden->text(), hiddenText(1));
+        panel->Grid_Log->selectRow(0);
+        QVERIFY(panel->Text_LogRequest->toPlainText().contains(QStringLiteral("表单字段")));
+        // Not by a secret's value.
+        bar->Combo_LogAction->setCurrentIndex(0);
+        bar->Combo_LogMethod->setCurrentIndex(0);
+        bar->Text_LogFind->setText(form->quillo().c_access_Token);
+        QCOMPARE(shown->rowCount(), 0);
+        bar->Text_LogFind->clear();
+        QCOMPARE(shown->rowCount(), int(all.size()));
+        QCOMPARE(bar->Label_LogHidden->text(), QString());
+        QCOMPARE(panel->Cmd_LogFilter->text(), QStringLiteral("筛选"));
+        press(panel->Cmd_LogFilter);
+        QVERIFY(!bar->isVisible());
     }
 
     void theBoundHolds() {
