@@ -121,6 +121,7 @@ void Form_Quillo::createControls() {
 
 void Form_Quillo::createLogAndKeys() {
     logDock = new RequestLogDock(*m_log, apiTab->history(), this, Form_Page->width());
+    logDock->logPanel->setCurrentToken([this] { return m_quillo->c_access_Token; });
     tokenLine = new TokenStatusLine(statusBar());
     statusBar()->addWidget(tokenLine, 1);
     connect(authTab, &AuthTab::tokenAnswered, this, [this](const QString& answer) {

@@ -4,6 +4,17 @@
 #include <QThread>
 
 #include "http/ExchangeText.h"
+#include "http/TokenTrail.h"
+
+namespace {
+
+// Which token a call carried, by a fingerprint that does not reveal it.
+QString withTokenTag(const ExchangeRecord& r) {
+    const QString tag = TokenTrail::tag(r);
+    return tag.isEmpty() ? r.action : r.action + QStringLiteral(" · ") + tag;
+}
+
+}  // namespace
 
 RequestLogModel::RequestLogModel(ExchangeLog& log, QObject* parent)
     : QAbstractTableModel(parent), m_log(log) {
@@ -76,7 +87,7 @@ QVariant RequestLogModel::data(const QModelIndex& index, int role) const {
         case Time:
             return r.startedAt.toString(QStringLiteral("HH:mm:ss.zzz"));
         case Action:
-            return r.action;
+            return withTokenTag(r);
         case Method:
             return r.method;
         case Address:

@@ -22,6 +22,7 @@
 #include "app/RequestLogModel.h"
 #include "http/ExchangeText.h"
 #include "http/SecretMask.h"
+#include "http/TokenTrail.h"
 #include "text/JsonOutline.h"
 
 namespace {
@@ -257,7 +258,11 @@ void RequestLogPanel::showSelected() {
     const auto secrets = Check_LogSecrets->isChecked() ? ExchangeText::Secrets::Revealed
                                                        : ExchangeText::Secrets::Masked;
     Text_LogRequest->setPlainText(ExchangeText::requestText(*row, secrets));
-    Text_LogAnswerHead->setPlainText(ExchangeText::answerHeadText(*row, secrets));
+    QString answerHead = ExchangeText::answerHeadText(*row, secrets);
+    if (TokenTrail::refusedForToken(*row))
+        answerHead += u'\n' + TokenTrail::fate(m_log.rows(), *row,
+                                               m_currentToken ? m_currentToken() : QString());
+    Text_LogAnswerHead->setPlainText(answerHead);
     const QString body = ExchangeText::answerBodyText(*row, secrets);
     Text_LogAnswer->setPlainText(body);
     Tree_LogJson->clear();

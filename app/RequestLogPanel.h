@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 
 #include "http/CurlCommand.h"
 #include "http/ExchangeLog.h"
@@ -53,6 +54,8 @@ public:
     QString lastCopied() const { return m_lastCopied; }
     // Copies the selected exchange; false (and why in the limits label) when it cannot.
     bool copyCurl(CurlCommand::Secrets secrets);
+    // The token the program holds now, for what a refused call's token became.
+    void setCurrentToken(std::function<QString()> current) { m_currentToken = std::move(current); }
 
 private:
     void nameForScreenReaders();
@@ -65,4 +68,5 @@ private:
     QTemporaryDir m_bodyFiles;
     QString m_lastCopied;
     QString m_limitsText;
+    std::function<QString()> m_currentToken;
 };

@@ -81,4 +81,17 @@ void noteCodeCapture(const QString& address, const QString& note) {
     record.note = note;
     target->add(std::move(record));
 }
+
+void noteBrowserRequest(const QString& method, const QString& address, const QString& note) {
+    ExchangeLog* target = log();
+    if (!target) return;
+    ExchangeRecord record;
+    record.kind = ExchangeRecord::Kind::BrowserRequest;
+    record.startedAt = QDateTime::currentDateTime();
+    record.action = ExchangeAction::current();
+    record.method = method;
+    record.url = address;
+    record.note = note;
+    target->add(std::move(record));
+}
 }  // namespace Exchange

@@ -70,4 +70,7 @@ namespace Exchange {
 // A row of the program's own: the login browser's address from which the
 // authorization code was taken (or cleared), under the current action.
 void noteCodeCapture(const QString& address, const QString& note);
+// A row of the login browser's own: a page it loaded, a form it posted, a
+// redirect it followed; note says which.
+void noteBrowserRequest(const QString& method, const QString& address, const QString& note);
 }  // namespace Exchange

@@ -38,7 +38,9 @@ struct LoggedPart {
 // headers and bodies are kept as sent, secrets included: whatever shows or
 // copies them masks them unless the user asked for them (see SecretMask).
 struct ExchangeRecord {
-    enum class Kind { Exchange, CodeCapture };
+    // BrowserRequest: a top-level request of the login browser, as far as the
+    // browser tells it (method and address; no heads or bodies).
+    enum class Kind { Exchange, CodeCapture, BrowserRequest };
 
     qint64 id = 0;  // given by the log, increasing
     Kind kind = Kind::Exchange;

@@ -78,7 +78,7 @@ QString address(const ExchangeRecord& record, Secrets secrets) {
 }
 
 QString statusCell(const ExchangeRecord& record) {
-    if (record.kind == ExchangeRecord::Kind::CodeCapture) return record.note;
+    if (record.kind != ExchangeRecord::Kind::Exchange) return record.note;
     if (!record.failure.isEmpty()) return record.failure;
     return QString::number(record.status);
 }
@@ -96,6 +96,10 @@ QString requestText(const ExchangeRecord& record, Secrets secrets) {
     if (record.kind == ExchangeRecord::Kind::CodeCapture)
         return QStringLiteral("登录浏览器打开了这个地址，程序从中取授权码：\n%1\n%2\n")
             .arg(address(record, secrets), record.note);
+    if (record.kind == ExchangeRecord::Kind::BrowserRequest)
+        return QStringLiteral(
+                   "登录浏览器的请求（%1；头部和请求体由浏览器自己发送，不在日志中）：\n%2 %3\n")
+            .arg(record.note, record.method, address(record, secrets));
     QString out;
     if (record.requestHeads.isEmpty())
         out += QStringLiteral("%1 %2\n（没有发出请求头）\n")
@@ -145,7 +149,7 @@ QString requestText(const ExchangeRecord& record, Secrets secrets) {
 
 QString answerHeadText(const ExchangeRecord& record, Secrets secrets) {
     const Mask mask{secrets == Secrets::Revealed};
-    if (record.kind == ExchangeRecord::Kind::CodeCapture) return {};
+    if (record.kind != ExchangeRecord::Kind::Exchange) return {};
     if (!record.failure.isEmpty())
         return QStringLiteral("没有回答：%1\n").arg(record.failure) + timingLine(record);
     QString out;

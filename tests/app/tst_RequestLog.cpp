@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -41,11 +42,13 @@
 #include "app/TokenStatusLine.h"
 #include "client/clsQuillo.h"
 #include "http/ExchangeLog.h"
+#include "http/TokenTrail.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/AppTestMain.h"
 #include "tests/support/HttplibParts.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/SandboxLogin.h"
 #include "tests/support/SandboxPlatform.h"
 #include "tests/support/WindowHarness.h"
 
@@ -387,6 +390,77 @@ private slots:
         QTest::keyClick(form, Qt::Key_F1);
         QCOMPARE(h.browser.opened.size(), opened + 1);
         QCOMPARE(h.browser.opened.last().toString(), api->sApiDocUrl);
+    }
+
+    void theLoginsBrowserLegAndEachTokenAreInTheTimeline() {
+        AuthTab* auth = form->authTab;
+        form->SSTab1->setCurrentWidget(auth);
+        const qint64 before = last()->id;
+        press(auth->Cmd_Login);
+        QTRY_VERIFY_WITH_TIMEOUT(auth->Text_Location->text().contains(u"/oauth2/authorize?"),
+                                 20000);
+        QVERIFY(submitSandboxLogin(auth->Web2, platform.config));
+        QTRY_VERIFY_WITH_TIMEOUT(last()->kind == ExchangeRecord::Kind::CodeCapture &&
+                                     last()->id > before && !form->quillo().c_code.isEmpty(),
+                                 20000);
+        // The browser's own requests, in their order, between the login button and the code.
+        QStringList leg;
+        for (const auto& row : rows())
+            if (row->id > before && row->kind == ExchangeRecord::Kind::BrowserRequest) {
+                QCOMPARE(row->action, QStringLiteral("登录"));
+                leg << row->method + u' ' + QUrl(row->url).path() + u' ' + row->note;
+            }
+        const QString redirectPath = QUrl(q(platform.config.redirectUri)).path();
+        QVERIFY2(leg.size() >= 3, qPrintable(leg.join(u'\n')));
+        QVERIFY2(leg[0].startsWith(QStringLiteral("GET /oauth2/authorize ")), qPrintable(leg[0]));
+        QCOMPARE(leg[1], QStringLiteral("POST /oauth2/authorize 提交表单"));
+        QCOMPARE(leg[2], QStringLiteral("GET %1 跟随重定向").arg(redirectPath));
+        // The redirect's code is masked in the table like every secret.
+        const QString code = form->quillo().c_code;
+        for (int i = 0; i < panel->model()->rowCount(); ++i)
+            QVERIFY(!panel->model()
+                         ->data(panel->model()->index(i, RequestLogModel::Address), Qt::DisplayRole)
+                         .toString()
+                         .contains(code));
+
+        // 授权 brings a token; the call after it carries that token, by its fingerprint.
+        const auto actionCell = [&](const ExchangeLog::Row& row) {
+            for (int i = 0; i < panel->model()->rowCount(); ++i)
+                if (panel->model()->rowAt(i)->id == row->id)
+                    return panel->model()
+                        ->data(panel->model()->index(i, RequestLogModel::Action), Qt::DisplayRole)
+                        .toString();
+            return QString();
+        };
+        press(auth->Cmd_GetAccess_token);
+        const QString token = form->quillo().c_access_Token;
+        QVERIFY(!token.isEmpty());
+        const QString fingerprint = TokenTrail::fingerprint(token);
+        QCOMPARE(actionCell(last()), QStringLiteral("授权 · 取得 #") + fingerprint);
+        form->SSTab1->setCurrentWidget(form->apiTab);
+        press(form->apiTab->Cmd_Test);
+        QCOMPARE(last()->status, 200);
+        QCOMPARE(actionCell(last()), QStringLiteral("测试结果 · 令牌 #") + fingerprint);
+        QVERIFY(!actionCell(last()).contains(token));
+
+        // A second 授权 with the used code empties the token: the refused call says so.
+        form->SSTab1->setCurrentWidget(auth);
+        press(auth->Cmd_GetAccess_token);
+        const ExchangeLog::Row failedGrant = last();
+        QCOMPARE(form->quillo().c_access_Token, QString());
+        form->SSTab1->setCurrentWidget(form->apiTab);
+        press(form->apiTab->Cmd_Test);
+        QCOMPARE(last()->status, 401);
+        select(last());
+        const QString pane = panel->Text_LogAnswerHead->toPlainText();
+        QVERIFY2(pane.contains(
+                     QStringLiteral("这次调用没有带令牌：%1 的“授权”没有拿到令牌，令牌被清空了")
+                         .arg(failedGrant->startedAt.toString(QStringLiteral("HH:mm:ss")))),
+                 qPrintable(pane));
+        form->quillo().c_code = platform.freshCode();
+        form->SSTab1->setCurrentWidget(auth);
+        press(auth->Cmd_GetAccess_token);
+        QVERIFY(!form->quillo().c_access_Token.isEmpty());
     }
 
     void formattedJsonShowsEscapesAsCharactersOrAsWritten() {
