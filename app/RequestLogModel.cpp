@@ -9,9 +9,9 @@
 namespace {
 
 // Which token a call carried, by a fingerprint that does not reveal it.
-QString withTokenTag(const ExchangeRecord& r) {
+QString withTokenTag(const QString& action, const ExchangeRecord& r) {
     const QString tag = TokenTrail::tag(r);
-    return tag.isEmpty() ? r.action : r.action + QStringLiteral(" · ") + tag;
+    return tag.isEmpty() ? action : action + QStringLiteral(" · ") + tag;
 }
 
 }  // namespace
@@ -66,6 +66,15 @@ int RequestLogModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+QString RequestLogModel::withOrigin(const QString& action, const ExchangeRecord& r) const {
+    if (r.resentFrom == 0) return action;
+    // A resent row names its origin by the time column of that row.
+    const ExchangeLog::Row from = m_log.find(r.resentFrom);
+    return action + QStringLiteral(" ← ") +
+           (from ? from->startedAt.toString(QStringLiteral("HH:mm:ss.zzz"))
+                 : QStringLiteral("已移出日志"));
+}
+
 ExchangeLog::Row RequestLogModel::rowAt(int row) const {
     return row >= 0 && row < m_rows.size() ? m_rows[row] : nullptr;
 }
@@ -87,7 +96,7 @@ QVariant RequestLogModel::data(const QModelIndex& index, int role) const {
         case Time:
             return r.startedAt.toString(QStringLiteral("HH:mm:ss.zzz"));
         case Action:
-            return withTokenTag(r);
+            return withTokenTag(withOrigin(r.action, r), r);
         case Method:
             return r.method;
         case Address:

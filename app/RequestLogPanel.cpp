@@ -20,7 +20,9 @@
 
 #include "app/RequestLogFilterBar.h"
 #include "app/RequestLogModel.h"
+#include "app/ResendDialog.h"
 #include "http/ExchangeText.h"
+#include "http/HttpRequest.h"
 #include "http/SecretMask.h"
 #include "http/TokenTrail.h"
 #include "text/JsonOutline.h"
@@ -62,6 +64,15 @@ void addTreeItems(QTreeWidgetItem* parent, const JsonOutline::Node& node,
     }
 }
 
+// Which row a resent one came from, by that row's time and line.
+QString resentFromLine(const ExchangeLog& log, const ExchangeRecord& row) {
+    const ExchangeLog::Row from = log.find(row.resentFrom);
+    if (!from) return QStringLiteral("重发自一行已不在日志中的请求\n\n");
+    return QStringLiteral("重发自 %1 的 %2 %3\n\n")
+        .arg(from->startedAt.toString(QStringLiteral("HH:mm:ss.zzz")), from->method,
+             ExchangeText::address(*from));
+}
+
 }  // namespace
 
 RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
@@ -72,6 +83,10 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     filterBar->setObjectName(QStringLiteral("Bar_LogFilter"));
     // Shown when asked: on a small screen the log has no height to spare.
     filterBar->hide();
+    Cmd_Resend = button("Cmd_Resend", QStringLiteral("编辑重发…"), this);
+    Cmd_Resend->setToolTip(QStringLiteral(
+        "编辑这一行的请求（方法、地址、请求头、请求体）后再发一次；不改动时按原来的字节发送"));
+    connect(Cmd_Resend, &QPushButton::clicked, this, [this] { editAndResend(); });
     Cmd_LogFilter = button("Cmd_LogFilter", QStringLiteral("筛选"), this);
     Cmd_LogFilter->setCheckable(true);
     Cmd_LogFilter->setToolTip(QStringLiteral("按动作、方法、状态和文本筛选日志 (Ctrl+F)"));
@@ -192,6 +207,7 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     layout->addLayout(buttons);
     auto* limitsRow = new QHBoxLayout;
     limitsRow->addWidget(Label_LogLimits, 1);
+    limitsRow->addWidget(Cmd_Resend);
     limitsRow->addWidget(Cmd_LogFilter);
     layout->addLayout(limitsRow);
 
@@ -246,6 +262,7 @@ void RequestLogPanel::showSelected() {
     const ExchangeLog::Row row = selected();
     Cmd_CopyCurl->setEnabled(row != nullptr);
     Cmd_CopyCurlSecrets->setEnabled(row != nullptr);
+    Cmd_Resend->setEnabled(row && row->kind == ExchangeRecord::Kind::Exchange);
     Label_LogLimits->setText(m_limitsText);
     if (!row) {
         Text_LogRequest->setPlainText(QStringLiteral("选择一行，查看请求和回答。"));
@@ -257,11 +274,14 @@ void RequestLogPanel::showSelected() {
     }
     const auto secrets = Check_LogSecrets->isChecked() ? ExchangeText::Secrets::Revealed
                                                        : ExchangeText::Secrets::Masked;
-    Text_LogRequest->setPlainText(ExchangeText::requestText(*row, secrets));
+    QString request = ExchangeText::requestText(*row, secrets);
+    if (row->resentFrom != 0) request.prepend(resentFromLine(m_log, *row));
+    Text_LogRequest->setPlainText(request);
     QString answerHead = ExchangeText::answerHeadText(*row, secrets);
     if (TokenTrail::refusedForToken(*row))
         answerHead += u'\n' + TokenTrail::fate(m_log.rows(), *row,
-                                               m_currentToken ? m_currentToken() : QString());
+                                               m_secrets ? m_secrets(QStringLiteral("access_token"))
+                                                         : QString());
     Text_LogAnswerHead->setPlainText(answerHead);
     const QString body = ExchangeText::answerBodyText(*row, secrets);
     Text_LogAnswer->setPlainText(body);
@@ -313,4 +333,34 @@ bool RequestLogPanel::copyCurl(CurlCommand::Secrets secrets) {
                                                 ? QString()
                                                 : QStringLiteral("；请求体文件在程序关闭时删除")));
     return true;
+}
+
+ResendDialog* RequestLogPanel::editAndResend() {
+    const ExchangeLog::Row row = selected();
+    if (!row) return nullptr;
+    QString why;
+    const auto request = ResendRequest::fromRecord(*row, &why);
+    if (!request) {
+        Label_LogLimits->setText(QStringLiteral("无法重发：") + why);
+        return nullptr;
+    }
+    auto* dialog = new ResendDialog(*request, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { resend(dialog->request()); });
+    dialog->open();
+    return dialog;
+}
+
+void RequestLogPanel::resend(const ResendRequest& request) {
+    const ExchangeAction action(QStringLiteral("重发"));
+    const auto secrets = m_secrets ? m_secrets : [](const QString&) { return QString(); };
+    try {
+        HttpRequest http;
+        request.send(http, secrets);
+        Label_LogLimits->setText(QStringLiteral("已重发，回答状态 %1").arg(http.status()));
+    } catch (const TransportError& e) {
+        Label_LogLimits->setText(QStringLiteral("重发没有得到回答：") + e.message());
+    } catch (const BodyFileError& e) {
+        Label_LogLimits->setText(QStringLiteral("重发没有发出：") + e.message());
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "http/CurlCommand.h"
 #include "http/ExchangeLog.h"
+#include "http/ResendRequest.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -16,6 +17,7 @@ class QStackedWidget;
 class QTableView;
 class QTreeWidget;
 class RequestLogFilterBar;
+class ResendDialog;
 class RequestLogModel;
 
 // The request log: a table of the exchanges and, for the selected one, the
@@ -45,6 +47,7 @@ public:
     QPushButton* Cmd_ClearLog;
     QCheckBox* Check_LogSecrets;  // off: the panes mask the secrets
     QLabel* Label_LogLimits;
+    QPushButton* Cmd_Resend;
     QPushButton* Cmd_LogFilter;  // shows the filter bar; says how many rows it hides
 
     RequestLogModel* model() const { return m_model; }
@@ -54,8 +57,13 @@ public:
     QString lastCopied() const { return m_lastCopied; }
     // Copies the selected exchange; false (and why in the limits label) when it cannot.
     bool copyCurl(CurlCommand::Secrets secrets);
-    // The token the program holds now, for what a refused call's token became.
-    void setCurrentToken(std::function<QString()> current) { m_currentToken = std::move(current); }
+    // The program's secrets as they are now (access_token, client_secret, code):
+    // filled into a resent request, and the token a refused call is compared with.
+    void setSecrets(ResendRequest::Secrets secrets) { m_secrets = std::move(secrets); }
+    // Opens the editor of the selected row's request; it sends when the user says so.
+    ResendDialog* editAndResend();
+    // Sends an edited request as a row of its own, under the action "重发".
+    void resend(const ResendRequest& request);
 
 private:
     void nameForScreenReaders();
@@ -68,5 +76,5 @@ private:
     QTemporaryDir m_bodyFiles;
     QString m_lastCopied;
     QString m_limitsText;
-    std::function<QString()> m_currentToken;
+    ResendRequest::Secrets m_secrets;
 };

@@ -53,6 +53,7 @@ void ExchangeLog::setListener(std::function<void()> listener) {
 namespace {
 std::atomic<ExchangeLog*> g_log{nullptr};
 thread_local QString t_action;
+thread_local qint64 t_resentFrom = 0;
 }  // namespace
 
 namespace Exchange {
@@ -67,6 +68,12 @@ ExchangeAction::ExchangeAction(const QString& name) : m_previous(t_action) {
 ExchangeAction::~ExchangeAction() { t_action = m_previous; }
 
 QString ExchangeAction::current() { return t_action; }
+
+ExchangeResend::ExchangeResend(qint64 fromId) : m_previous(t_resentFrom) { t_resentFrom = fromId; }
+
+ExchangeResend::~ExchangeResend() { t_resentFrom = m_previous; }
+
+qint64 ExchangeResend::current() { return t_resentFrom; }
 
 namespace Exchange {
 void noteCodeCapture(const QString& address, const QString& note) {

@@ -45,7 +45,8 @@ struct ExchangeRecord {
     qint64 id = 0;  // given by the log, increasing
     Kind kind = Kind::Exchange;
     QDateTime startedAt;
-    QString action;  // what the user did that caused it; empty when unknown
+    QString action;         // what the user did that caused it; empty when unknown
+    qint64 resentFrom = 0;  // the id of the row this one was edited and resent from; 0: none
     QString method;
     QString url;                                    // as the program gave it
     QList<QPair<QString, QString>> requestHeaders;  // the ones the program set

@@ -46,6 +46,7 @@ ExchangeTap::ExchangeTap(CURL* easy, const QString& method, const QString& url,
     m_clock.start();
     m_record.startedAt = QDateTime::currentDateTime();
     m_record.action = ExchangeAction::current();
+    m_record.resentFrom = ExchangeResend::current();
     m_record.method = method;
     m_record.url = url;
     m_record.requestHeaders = headers;

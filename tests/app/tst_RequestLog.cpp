@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
@@ -38,6 +39,7 @@
 #include "app/RequestLogFilterBar.h"
 #include "app/RequestLogModel.h"
 #include "app/RequestLogPanel.h"
+#include "app/ResendDialog.h"
 #include "app/TestHistoryPanel.h"
 #include "app/TokenStatusLine.h"
 #include "client/clsQuillo.h"
@@ -461,6 +463,66 @@ private slots:
         form->SSTab1->setCurrentWidget(auth);
         press(auth->Cmd_GetAccess_token);
         QVERIFY(!form->quillo().c_access_Token.isEmpty());
+    }
+
+    void aRowEditedAndResentIsARowOfItsOwn() {
+        // The form publish, as it went: the proxy gets the same bytes again.
+        ExchangeLog::Row original;
+        for (const auto& row : rows())
+            if (row->action == u"发布" && !row->multipart) original = row;
+        QVERIFY(original);
+        select(original);
+        const int before = proxy.requestCount();
+        std::string sent;
+        for (const auto& request : proxy.requests())
+            if (request.target.rfind("/2/t/add?", 0) == 0 &&
+                request.body.find("status=") != std::string::npos)
+                sent = request.raw();
+        ResendDialog* dialog = panel->editAndResend();
+        QVERIFY(dialog);
+        // The editor shows the form's fields; its token only as ***.
+        const QString token = form->quillo().c_access_Token;
+        QVERIFY(!dialog->Text_ResendUrl->text().contains(token));
+        QCOMPARE(dialog->Stack_ResendBody->currentWidget(), dialog->Grid_ResendFields);
+        QStringList cells;
+        for (int r = 0; r < dialog->Grid_ResendFields->rowCount(); ++r)
+            cells << dialog->Grid_ResendFields->item(r, 0)->text() + u'=' +
+                         dialog->Grid_ResendFields->item(r, 1)->text();
+        QVERIFY2(cells.contains(QStringLiteral("status=日志里的 a&b 1+1")),
+                 qPrintable(cells.join(u' ')));
+        QVERIFY(!cells.join(u' ').contains(token));
+        press(dialog->Cmd_ResendSend);
+        QCOMPARE(proxy.requestCount(), before + 1);
+        // The same bytes, but for the token: the program's current one went (a new
+        // 授权 came since; both tokens are as long).
+        const QString then = TokenTrail::carriedToken(*original);
+        QVERIFY(!then.isEmpty() && then != token && then.size() == token.size());
+        QCOMPARE(q(proxy.lastRequest().raw()), q(sent).replace(then, token));
+        const auto resent = last();
+        QCOMPARE(resent->resentFrom, original->id);
+        QCOMPARE(resent->action, QStringLiteral("重发"));
+        QCOMPARE(resent->status, 200);
+        const int at = panel->model()->rowCount() - 1;
+        QVERIFY(panel->model()
+                    ->data(panel->model()->index(at, RequestLogModel::Action), Qt::DisplayRole)
+                    .toString()
+                    .startsWith(QStringLiteral("重发 ← ") +
+                                original->startedAt.toString(QStringLiteral("HH:mm:ss.zzz"))));
+
+        // Edited: a field changed, the token (*** in the editor) filled with the current one.
+        select(original);
+        dialog = panel->editAndResend();
+        for (int r = 0; r < dialog->Grid_ResendFields->rowCount(); ++r)
+            if (dialog->Grid_ResendFields->item(r, 0)->text() == u"status")
+                dialog->Grid_ResendFields->item(r, 1)->setText(QStringLiteral("重发的 Quillo"));
+        press(dialog->Cmd_ResendSend);
+        const LoopbackServer::Request edited = proxy.lastRequest();
+        QVERIFY(q(edited.target).contains(QStringLiteral("access_token=") + token));
+        QVERIFY2(
+            q(edited.body).contains(QStringLiteral("status=%E9%87%8D%E5%8F%91%E7%9A%84%20Quillo")),
+            edited.body.c_str());
+        QCOMPARE(last()->status, 200);
+        QCOMPARE(last()->resentFrom, original->id);
     }
 
     void formattedJsonShowsEscapesAsCharactersOrAsWritten() {
