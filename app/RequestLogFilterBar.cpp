@@ -139,5 +139,5 @@ void RequestLogFilterBar::countHidden() {
     Label_LogHidden->setText(hidden > 0 ? QStringLiteral("筛选隐藏了 %1 行").arg(hidden)
                                         : QString());
     Label_LogHidden->setAccessibleName(Label_LogHidden->text());
-    emit hiddenChanged(Label_LogHidden->text());
+    emit hiddenChanged(hidden);
 }

@@ -29,8 +29,8 @@ public:
     ExchangeFilter filter() const;
 
 signals:
-    // "筛选隐藏了 3 行", or empty when every row shows.
-    void hiddenChanged(const QString& text);
+    // How many of the log's rows the filter hides now.
+    void hiddenChanged(int hidden);
 
 private:
     void apply();

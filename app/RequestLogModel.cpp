@@ -11,7 +11,8 @@ namespace {
 // Which token a call carried, by a fingerprint that does not reveal it.
 QString withTokenTag(const QString& action, const ExchangeRecord& r) {
     const QString tag = TokenTrail::tag(r);
-    return tag.isEmpty() ? action : action + QStringLiteral(" · ") + tag;
+    if (tag.isEmpty()) return action;
+    return action.isEmpty() ? tag : action + QStringLiteral(" · ") + tag;
 }
 
 }  // namespace

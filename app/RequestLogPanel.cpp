@@ -95,9 +95,9 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
         filterBar->setVisible(on);
         if (on) filterBar->Text_LogFind->setFocus();
     });
-    connect(filterBar, &RequestLogFilterBar::hiddenChanged, this, [this](const QString& hidden) {
-        Cmd_LogFilter->setText(hidden.isEmpty() ? QStringLiteral("筛选")
-                                                : QStringLiteral("筛选（%1）").arg(hidden));
+    connect(filterBar, &RequestLogFilterBar::hiddenChanged, this, [this](int hidden) {
+        Cmd_LogFilter->setText(hidden > 0 ? QStringLiteral("筛选（隐藏 %1 行）").arg(hidden)
+                                          : QStringLiteral("筛选"));
     });
     Grid_Log->setModel(filterBar->shown());
     Grid_Log->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -110,7 +110,8 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
                                                        QHeaderView::Stretch);
     const int digit = fontMetrics().horizontalAdvance(u'0');
     Grid_Log->setColumnWidth(RequestLogModel::Time, digit * 13);
-    Grid_Log->setColumnWidth(RequestLogModel::Action, digit * 10);
+    // Room for the token's fingerprint after the action.
+    Grid_Log->setColumnWidth(RequestLogModel::Action, digit * 18);
     Grid_Log->setColumnWidth(RequestLogModel::Method, digit * 6);
     Grid_Log->setColumnWidth(RequestLogModel::Status, digit * 9);
     // Five digits and " ms", with the cell's margins.

@@ -622,7 +622,7 @@ private slots:
         QCOMPARE(panel->Grid_Log->model()->rowCount(), failed);
         QCOMPARE(bar->Label_LogHidden->text(), hiddenText(failed));
         QCOMPARE(panel->Cmd_LogFilter->text(),
-                 QStringLiteral("筛选（%1）").arg(hiddenText(failed)));
+                 QStringLiteral("筛选（隐藏 %1 行）").arg(all.size() - failed));
 
         bar->Combo_LogStatus->setCurrentIndex(0);
         bar->Combo_LogAction->setCurrentText(QStringLiteral("发布"));
