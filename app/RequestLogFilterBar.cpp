@@ -85,7 +85,13 @@ RequestLogFilterBar::RequestLogFilterBar(RequestLogModel* rows, QWidget* parent)
 
     for (QComboBox* box : {Combo_LogAction, Combo_LogMethod, Combo_LogStatus})
         connect(box, &QComboBox::currentIndexChanged, this, &RequestLogFilterBar::apply);
-    connect(Text_LogFind, &QLineEdit::textChanged, this, &RequestLogFilterBar::apply);
+    // Looking through every kept body takes a while (about 0.25 s for 500 rows
+    // of 64 KiB answers): the text applies once typing pauses, not per key.
+    m_typing.setSingleShot(true);
+    m_typing.setInterval(250);
+    connect(&m_typing, &QTimer::timeout, this, &RequestLogFilterBar::apply);
+    connect(Text_LogFind, &QLineEdit::textChanged, &m_typing, qOverload<>(&QTimer::start));
+    connect(Text_LogFind, &QLineEdit::returnPressed, this, &RequestLogFilterBar::apply);
     connect(rows, &QAbstractItemModel::rowsInserted, this, &RequestLogFilterBar::listActions);
     connect(rows, &QAbstractItemModel::modelReset, this, &RequestLogFilterBar::listActions);
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -105,6 +111,7 @@ ExchangeFilter RequestLogFilterBar::filter() const {
 }
 
 void RequestLogFilterBar::apply() {
+    m_typing.stop();
     static_cast<FilteredRows*>(m_shown)->setFilter(filter());
     countHidden();
 }

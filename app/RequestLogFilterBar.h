@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 #include "http/ExchangeFilter.h"
@@ -39,4 +40,5 @@ private:
 
     RequestLogModel* m_rows;
     QSortFilterProxyModel* m_shown;
+    QTimer m_typing;
 };

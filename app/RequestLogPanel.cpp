@@ -345,7 +345,7 @@ ResendDialog* RequestLogPanel::editAndResend() {
         Label_LogLimits->setText(QStringLiteral("无法重发：") + why);
         return nullptr;
     }
-    auto* dialog = new ResendDialog(*request, this);
+    auto* dialog = new ResendDialog(*request, m_secrets, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { resend(dialog->request()); });
     dialog->open();

@@ -46,8 +46,8 @@ QString cell(const QTableWidget* grid, int row, int column) {
 
 }  // namespace
 
-ResendDialog::ResendDialog(ResendRequest request, QWidget* parent)
-    : QDialog(parent), m_request(std::move(request)) {
+ResendDialog::ResendDialog(ResendRequest request, ResendRequest::Secrets secrets, QWidget* parent)
+    : QDialog(parent), m_request(std::move(request)), m_secrets(std::move(secrets)) {
     setObjectName(QStringLiteral("Dialog_Resend"));
     setWindowTitle(QStringLiteral("编辑并重发"));
     Combo_ResendMethod = new QComboBox(this);
@@ -101,6 +101,13 @@ ResendDialog::ResendDialog(ResendRequest request, QWidget* parent)
                                   "不改动时按原来的字节重发。"),
                    this);
     hint->setWordWrap(true);
+    Check_ResendSecrets = new QCheckBox(QStringLiteral("预览将发出的请求（含密钥）"), this);
+    Check_ResendSecrets->setObjectName(QStringLiteral("Check_ResendSecrets"));
+    Text_ResendPreview = new QPlainTextEdit(this);
+    Text_ResendPreview->setObjectName(QStringLiteral("Text_ResendPreview"));
+    Text_ResendPreview->setAccessibleName(QStringLiteral("将发出的请求"));
+    Text_ResendPreview->setReadOnly(true);
+    Text_ResendPreview->hide();
     auto* buttons = new QDialogButtonBox(this);
     Cmd_ResendSend = buttons->addButton(QStringLiteral("发送"), QDialogButtonBox::AcceptRole);
     Cmd_ResendSend->setObjectName(QStringLiteral("Cmd_ResendSend"));
@@ -124,6 +131,8 @@ ResendDialog::ResendDialog(ResendRequest request, QWidget* parent)
     layout->addLayout(bodyBar);
     layout->addWidget(Stack_ResendBody, 3);
     layout->addWidget(hint);
+    layout->addWidget(Check_ResendSecrets);
+    layout->addWidget(Text_ResendPreview, 2);
     layout->addWidget(buttons);
     resize(720, 560);
 
@@ -131,6 +140,7 @@ ResendDialog::ResendDialog(ResendRequest request, QWidget* parent)
         addRow(Grid_ResendHeaders, {QString(), QString()});
     });
     connect(Check_ResendRaw, &QCheckBox::toggled, this, &ResendDialog::editRaw);
+    connect(Check_ResendSecrets, &QCheckBox::toggled, this, &ResendDialog::preview);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -146,6 +156,25 @@ void ResendDialog::editRaw(bool raw) {
     }
     Stack_ResendBody->setCurrentIndex(raw ? RawPage : FieldsPage);
     Grid_ResendFields->setEnabled(!raw);
+}
+
+void ResendDialog::preview() {
+    const bool on = Check_ResendSecrets->isChecked();
+    Text_ResendPreview->setVisible(on);
+    if (!on) {
+        Text_ResendPreview->clear();  // the secrets leave the dialog with the box
+        return;
+    }
+    const ResendRequest now = request();
+    const auto secrets = m_secrets ? m_secrets : [](const QString&) { return QString(); };
+    QString text = now.method + u' ' + now.wireUrl(secrets) + u'\n';
+    for (const auto& [name, value] : now.wireHeaders(secrets))
+        text += name + QStringLiteral(": ") + value + u'\n';
+    text += u'\n';
+    for (const BodyPiece& piece : now.wireBody(secrets).pieces)
+        text += piece.isFile() ? QStringLiteral("[文件 %1]").arg(piece.filePath)
+                               : QString::fromUtf8(piece.bytes);
+    Text_ResendPreview->setPlainText(text);
 }
 
 ResendRequest ResendDialog::request() const {

@@ -20,7 +20,7 @@ class ResendDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ResendDialog(ResendRequest request, QWidget* parent);
+    ResendDialog(ResendRequest request, ResendRequest::Secrets secrets, QWidget* parent);
 
     QComboBox* Combo_ResendMethod;
     QLineEdit* Text_ResendUrl;
@@ -30,7 +30,9 @@ public:
     QTableWidget* Grid_ResendFields;
     QTableWidget* Grid_ResendParts;
     QPlainTextEdit* Text_ResendBody;
-    QCheckBox* Check_ResendRaw;  // a form body edited as its raw text
+    QCheckBox* Check_ResendRaw;          // a form body edited as its raw text
+    QCheckBox* Check_ResendSecrets;      // on: the preview shows what goes out, secrets too
+    QPlainTextEdit* Text_ResendPreview;  // hidden until asked
     QPushButton* Cmd_ResendSend;
 
     // The request as the editor holds it now.
@@ -38,6 +40,8 @@ public:
 
 private:
     void editRaw(bool raw);
+    void preview();
 
     ResendRequest m_request;
+    ResendRequest::Secrets m_secrets;
 };

@@ -491,6 +491,15 @@ private slots:
         QVERIFY2(cells.contains(QStringLiteral("status=日志里的 a&b 1+1")),
                  qPrintable(cells.join(u' ')));
         QVERIFY(!cells.join(u' ').contains(token));
+        // Shown only when asked: the preview of what goes out, with the current token.
+        QVERIFY(!dialog->Text_ResendPreview->isVisible());
+        dialog->Check_ResendSecrets->setChecked(true);
+        QVERIFY(dialog->Text_ResendPreview->isVisible());
+        QVERIFY2(dialog->Text_ResendPreview->toPlainText().contains(
+                     QStringLiteral("access_token=") + token),
+                 qPrintable(dialog->Text_ResendPreview->toPlainText()));
+        dialog->Check_ResendSecrets->setChecked(false);
+        QVERIFY(!dialog->Text_ResendPreview->toPlainText().contains(token));
         press(dialog->Cmd_ResendSend);
         QCOMPARE(proxy.requestCount(), before + 1);
         // The same bytes, but for the token: the program's current one went (a new
@@ -633,7 +642,7 @@ private slots:
         QCOMPARE(shown->rowCount(), published);
         // The text is looked for in the bodies too: only the form publish carries this status.
         bar->Text_LogFind->setText(QStringLiteral("a&B 1+1"));
-        QCOMPARE(shown->rowCount(), 1);
+        QTRY_COMPARE(shown->rowCount(), 1);  // once typing pauses
         QCOMPARE(bar->Label_LogHidden->text(), hiddenText(1));
         panel->Grid_Log->selectRow(0);
         QVERIFY(panel->Text_LogRequest->toPlainText().contains(QStringLiteral("表单字段")));
@@ -641,9 +650,10 @@ private slots:
         bar->Combo_LogAction->setCurrentIndex(0);
         bar->Combo_LogMethod->setCurrentIndex(0);
         bar->Text_LogFind->setText(form->quillo().c_access_Token);
+        QTest::keyClick(bar->Text_LogFind, Qt::Key_Return);  // Enter applies at once
         QCOMPARE(shown->rowCount(), 0);
         bar->Text_LogFind->clear();
-        QCOMPARE(shown->rowCount(), int(all.size()));
+        QTRY_COMPARE(shown->rowCount(), int(all.size()));
         QCOMPARE(bar->Label_LogHidden->text(), QString());
         QCOMPARE(panel->Cmd_LogFilter->text(), QStringLiteral("筛选"));
         press(panel->Cmd_LogFilter);
