@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include "http/BodyDescription.h"
 
@@ -119,9 +120,14 @@ QString fate(const QList<std::shared_ptr<const ExchangeRecord>>& rows,
 
     if (used.isEmpty()) {
         QString out = QStringLiteral("这次调用没有带令牌");
-        if (!grants.isEmpty() && issuedToken(*grants.last()).isEmpty())
+        // Emptied only if there was a token before the request that brought none.
+        const bool hadToken = std::any_of(grants.begin(), grants.end(),
+                                          [](const auto& g) { return !issuedToken(*g).isEmpty(); });
+        if (hadToken && issuedToken(*grants.last()).isEmpty())
             out += QStringLiteral("：%1 的“%2”没有拿到令牌，令牌被清空了")
                        .arg(clock(grants.last()->startedAt), grants.last()->action);
+        else if (grants.isEmpty() || !hadToken)
+            out += QStringLiteral("：本次运行还没有取得过令牌");
         return out + u'。';
     }
     QString out = QStringLiteral("这次调用用的是令牌 %1").arg(named(used));

@@ -165,6 +165,15 @@ TEST(TokenTrailTest, ARefusedCallSaysWhatBecameOfItsToken) {
         {"emptied by a second 授权", emptied, "",
          QStringLiteral("这次调用没有带令牌：10:03:00 的“授权”没有拿到令牌，令牌被清空了。")},
     };
+    // Before any token came, an empty token was never emptied.
+    Rows early;
+    ExchangeRecord refusedGrant = grant("授权", 0, R"({"error":"invalid_grant"})", 400);
+    refusedGrant.id = 1;
+    early.append(std::make_shared<const ExchangeRecord>(refusedGrant));
+    ExchangeRecord first = call("", 10, 401);
+    first.id = 2;
+    EXPECT_EQ(TokenTrail::fate(early, first, QString()),
+              QStringLiteral("这次调用没有带令牌：本次运行还没有取得过令牌。"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(TokenTrail::fate(rows, *c.row, c.current).toStdString(), c.says.toStdString());
