@@ -110,8 +110,8 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
                                                        QHeaderView::Stretch);
     const int digit = fontMetrics().horizontalAdvance(u'0');
     Grid_Log->setColumnWidth(RequestLogModel::Time, digit * 13);
-    // Room for the token's fingerprint after the action.
-    Grid_Log->setColumnWidth(RequestLogModel::Action, digit * 18);
+    // Room for the action and most of its token's fingerprint; the tooltip has it all.
+    Grid_Log->setColumnWidth(RequestLogModel::Action, digit * 14);
     Grid_Log->setColumnWidth(RequestLogModel::Method, digit * 6);
     Grid_Log->setColumnWidth(RequestLogModel::Status, digit * 9);
     // Five digits and " ms", with the cell's margins.
