@@ -20,6 +20,7 @@ RequestLogDock::RequestLogDock(ExchangeLog& log, const TestCallHistory& history,
     setMinimumWidth(kNarrowest);
     Tab_Log = new QTabWidget(this);
     Tab_Log->setObjectName(QStringLiteral("Tab_Log"));
+    Tab_Log->setAccessibleName(QStringLiteral("请求日志和测试历史"));
     logPanel = new RequestLogPanel(log, Tab_Log);
     historyPanel = new TestHistoryPanel(history, Tab_Log);
     Tab_Log->addTab(logPanel, QStringLiteral("请求日志"));

@@ -53,6 +53,7 @@ void ExchangeLog::setListener(std::function<void()> listener) {
 namespace {
 std::atomic<ExchangeLog*> g_log{nullptr};
 thread_local QString t_action;
+thread_local qint64 t_resentFrom = 0;
 }  // namespace
 
 namespace Exchange {
@@ -68,6 +69,12 @@ ExchangeAction::~ExchangeAction() { t_action = m_previous; }
 
 QString ExchangeAction::current() { return t_action; }
 
+ExchangeResend::ExchangeResend(qint64 fromId) : m_previous(t_resentFrom) { t_resentFrom = fromId; }
+
+ExchangeResend::~ExchangeResend() { t_resentFrom = m_previous; }
+
+qint64 ExchangeResend::current() { return t_resentFrom; }
+
 namespace Exchange {
 void noteCodeCapture(const QString& address, const QString& note) {
     ExchangeLog* target = log();
@@ -77,6 +84,19 @@ void noteCodeCapture(const QString& address, const QString& note) {
     record.startedAt = QDateTime::currentDateTime();
     record.action = ExchangeAction::current();
     record.method = QStringLiteral("捕获");
+    record.url = address;
+    record.note = note;
+    target->add(std::move(record));
+}
+
+void noteBrowserRequest(const QString& method, const QString& address, const QString& note) {
+    ExchangeLog* target = log();
+    if (!target) return;
+    ExchangeRecord record;
+    record.kind = ExchangeRecord::Kind::BrowserRequest;
+    record.startedAt = QDateTime::currentDateTime();
+    record.action = ExchangeAction::current();
+    record.method = method;
     record.url = address;
     record.note = note;
     target->add(std::move(record));
