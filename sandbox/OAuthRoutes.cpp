@@ -126,7 +126,7 @@ void issueToken(SandboxContext& context, const httplib::Request& req, httplib::R
 
 }  // namespace
 
-void installOAuthRoutes(httplib::Server& server, SandboxContext& context) {
+void installOAuthRoutes(RouteTable& server, SandboxContext& context) {
     server.Get("/oauth2/authorize",
                [&context](const httplib::Request& req, httplib::Response& res) {
                    showAuthorizePage(context, req, res);
