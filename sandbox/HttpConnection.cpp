@@ -134,7 +134,7 @@ void HttpConnection::takeHead() {
     m_phase = Phase::Body;
     m_phaseStart = Clock::now();
     m_phaseBytes = m_in.size();
-    setDeadline(rateDeadline(m_phaseBytes));
+    setDeadline(rateDeadline(m_phaseBytes, m_host.settings.minBodyBytesPerSecond));
     const auto expect = head.find(http::field::expect);
     if (expect == head.end() || !sameText(view(expect->value()), "100-continue")) return takeBody();
     m_phase = Phase::Continue;
@@ -188,11 +188,15 @@ void HttpConnection::answer() {
     m_answerHead = AnswerHead::format(m_request, m_response, closing, keepAlive);
     m_sendBody = m_request.method != "HEAD";
     m_closeAfter = closing;
+    beginAnswer();
+}
+
+void HttpConnection::beginAnswer() {
     m_phase = Phase::Answer;
     m_phaseStart = Clock::now();
-    m_phaseBytes = 0;
     m_answerSent = 0;
-    setDeadline(rateDeadline(0));
+    const size_t total = m_answerHead.size() + (m_sendBody ? m_response.body.size() : 0);
+    setDeadline(rateDeadline(total, m_host.settings.minAnswerBytesPerSecond));
     writeAnswer();
 }
 
@@ -202,12 +206,7 @@ void HttpConnection::refuse(Refusal refusal) {
     m_in.clear();
     m_sendBody = false;
     m_closeAfter = true;
-    m_phase = Phase::Answer;
-    m_phaseStart = Clock::now();
-    m_phaseBytes = 0;
-    m_answerSent = 0;
-    setDeadline(rateDeadline(0));
-    writeAnswer();
+    beginAnswer();
     // A client still sending what was refused is read meanwhile, so that
     // neither side waits for the other.
     if (!m_peerDone) read();
@@ -226,8 +225,6 @@ void HttpConnection::writeAnswer() {
             if (self->m_phase == Phase::Closed) return;
             if (error) return self->close();
             self->m_answerSent += n;
-            self->m_phaseBytes += n;
-            self->setDeadline(self->rateDeadline(self->m_phaseBytes));
             const size_t total =
                 self->m_answerHead.size() + (self->m_sendBody ? self->m_response.body.size() : 0);
             if (self->m_answerSent < total) return self->writeAnswer();
@@ -283,7 +280,7 @@ void HttpConnection::onRead(const boost::system::error_code& error, size_t bytes
             m_in.append(m_chunk.data(), bytes);
             if (m_phase == Phase::Body) {
                 m_phaseBytes += bytes;
-                setDeadline(rateDeadline(m_phaseBytes));
+                setDeadline(rateDeadline(m_phaseBytes, m_host.settings.minBodyBytesPerSecond));
             }
             return process();
         case Phase::Answer:  // a refusal going out: the rest of its request is dropped
@@ -331,8 +328,9 @@ void HttpConnection::onDeadline() {
     }
 }
 
-HttpConnection::Clock::time_point HttpConnection::rateDeadline(size_t bytes) const {
-    const auto allowed = std::chrono::milliseconds(static_cast<long long>(
-        bytes * 1000 / std::max<size_t>(1, m_host.settings.minBytesPerSecond)));
-    return m_phaseStart + m_host.settings.bodyGrace + allowed;
+HttpConnection::Clock::time_point HttpConnection::rateDeadline(size_t bytes,
+                                                               size_t bytesPerSecond) const {
+    const auto allowed = std::chrono::milliseconds(
+        static_cast<long long>(bytes * 1000 / std::max<size_t>(1, bytesPerSecond)));
+    return m_phaseStart + m_host.settings.grace + allowed;
 }

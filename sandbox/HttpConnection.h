@@ -71,7 +71,8 @@ private:
     void onTimer(unsigned generation, const boost::system::error_code& error);
     void onDeadline();
     // Start of the phase plus the grace, plus the time its bytes may take.
-    Clock::time_point rateDeadline(size_t bytes) const;
+    Clock::time_point rateDeadline(size_t bytes, size_t bytesPerSecond) const;
+    void beginAnswer();
 
     boost::asio::ip::tcp::socket m_socket;
     boost::asio::steady_timer m_timer;

@@ -14,8 +14,11 @@
 // HTTP/1.1 on a few event loops: every connection costs a socket and its
 // buffers for its whole life, never a thread. A request's head must arrive
 // whole within headTimeout of the moment its connection began waiting for
-// it; its body, and then its answer, must move at minBytesPerSecond once
-// bodyGrace has passed. A request that breaks a limit or misses a deadline
+// it; its body must arrive at minBodyBytesPerSecond once grace has passed;
+// its answer must be taken whole within grace and the time its size takes
+// at minAnswerBytesPerSecond (a client's socket buffers take megabytes that
+// it never reads, so the answer's progress earns no time). A request that
+// breaks a limit or misses a deadline
 // is refused (answered, where nothing of an answer went out yet, and its
 // connection closed); a complete request is always answered. Answers are
 // made by the responder on a small pool of workers, so a handler that waits
@@ -26,8 +29,9 @@ public:
     struct Settings {
         HeadScanner::Limits limits;
         std::chrono::milliseconds headTimeout{10000};
-        std::chrono::milliseconds bodyGrace{5000};
-        size_t minBytesPerSecond = 1024;
+        std::chrono::milliseconds grace{5000};
+        size_t minBodyBytesPerSecond = 1024;
+        size_t minAnswerBytesPerSecond = 64 * 1024;
         // How long a closing connection's late bytes are read and dropped,
         // so that closing does not reset it before its answer is read.
         std::chrono::milliseconds drainTime{2000};

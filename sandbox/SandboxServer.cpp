@@ -28,8 +28,9 @@ HttpTransport::Settings transportSettings() {
     settings.limits.maxLineBytes = SandboxServer::kMaxLineBytes;
     settings.limits.maxBodyBytes = SandboxServer::kMaxBodyBytes;
     settings.headTimeout = std::chrono::seconds(SandboxServer::kHeadSeconds);
-    settings.bodyGrace = std::chrono::seconds(SandboxServer::kGraceSeconds);
-    settings.minBytesPerSecond = SandboxServer::kMinBytesPerSecond;
+    settings.grace = std::chrono::seconds(SandboxServer::kGraceSeconds);
+    settings.minBodyBytesPerSecond = SandboxServer::kMinBodyBytesPerSecond;
+    settings.minAnswerBytesPerSecond = SandboxServer::kMinAnswerBytesPerSecond;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     settings.eventLoops = std::clamp<size_t>(cores / 4, 1, 4);
     settings.workers = std::clamp<size_t>(cores / 2, 2, 8);

@@ -27,9 +27,11 @@ public:
     static constexpr int kMaxHeadLines = 100;
     static constexpr size_t kMaxLineBytes = 8192;
     static constexpr int kHeadSeconds = 10;
-    // A body, and an answer, move at least this fast once this time has passed.
+    // A body arrives at least this fast once the grace has passed; an answer
+    // is taken within the grace and the time its size takes at the other rate.
     static constexpr int kGraceSeconds = 5;
-    static constexpr size_t kMinBytesPerSecond = 1024;
+    static constexpr size_t kMinBodyBytesPerSecond = 1024;
+    static constexpr size_t kMinAnswerBytesPerSecond = 64 * 1024;
 
     explicit SandboxServer(SandboxConfig config, SandboxClock clock = systemSeconds);
     ~SandboxServer();
