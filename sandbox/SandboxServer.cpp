@@ -32,8 +32,10 @@ HttpTransport::Settings transportSettings() {
     settings.minBodyBytesPerSecond = SandboxServer::kMinBodyBytesPerSecond;
     settings.minAnswerBytesPerSecond = SandboxServer::kMinAnswerBytesPerSecond;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    settings.eventLoops = std::clamp<size_t>(cores / 4, 1, 4);
-    settings.workers = std::clamp<size_t>(cores / 2, 2, 8);
+    settings.eventLoops = std::clamp<size_t>((cores + 3) / 4, 1, 4);
+    // Few workers, kept busy: waking an idle one for a request costs more
+    // than most handlers take.
+    settings.workers = std::clamp<size_t>(cores / 4, 2, 8);
     return settings;
 }
 

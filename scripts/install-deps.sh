@@ -12,7 +12,7 @@ packages=(
   libpcre2-dev libcurl4-openssl-dev libcpp-httplib-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox fonts-wqy-microhei imagemagick
-  curl python3 time
+  curl python3 time wrk nginx-light
   clang libclang-rt-14-dev
 )
 
