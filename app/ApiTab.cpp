@@ -28,6 +28,7 @@
 #include "explorer/TestCall.h"
 #include "explorer/TestCallDictionary.h"
 #include "http/ExchangeLog.h"
+#include "http/ExchangeText.h"
 #include "settings/FileFunctions.h"
 #include "text/Module_utf8.h"
 
@@ -242,6 +243,25 @@ void ApiTab::Cmd_Help_Click() {
                             MessageSink::Icon::Warning);
 }
 
+namespace {
+
+qint64 lastExchangeId() {
+    const ExchangeLog* log = Exchange::log();
+    const auto rows = log ? log->rows() : QList<ExchangeLog::Row>{};
+    return rows.isEmpty() ? 0 : rows.last()->id;
+}
+
+// The last exchange of the call: its status, or curl's reason when no answer came.
+QString outcomeSince(qint64 lastBefore) {
+    const ExchangeLog* log = Exchange::log();
+    if (!log) return QString();
+    const auto rows = log->rows();
+    if (rows.isEmpty() || rows.last()->id <= lastBefore) return QString();
+    return ExchangeText::statusCell(*rows.last());
+}
+
+}  // namespace
+
 void ApiTab::Cmd_Test_Click() {
     const TestCall::SubmitKind kind = TestCall::submitKindOf(sApiMethod);
     if (kind == TestCall::SubmitKind::None) return;
@@ -254,14 +274,20 @@ void ApiTab::Cmd_Test_Click() {
                             MessageSink::Icon::Warning);
         return;
     }
-    m_history.add({QDateTime::currentDateTime(), m_selectedLine,
-                   QStringLiteral("%1（%2）").arg(sApiPath, sApiMethod), rows});
+    m_history.add({QDateTime::currentDateTime(),
+                   m_selectedLine,
+                   QStringLiteral("%1（%2）").arg(sApiPath, sApiMethod),
+                   rows,
+                   {}});
     emit testCallRecorded();
+    const qint64 before = lastExchangeId();
     RequestGuard::run(m_ctx.messages, [&] {
         const ExchangeAction action(QStringLiteral("测试结果"));
         Text_Test->setPlainText(
             TestCall::run(m_ctx.quillo, kind, TestCall::requestPath(sApiPath), dict));
     });
+    m_history.setNewestOutcome(outcomeSince(before));
+    emit testCallRecorded();
 }
 
 bool ApiTab::restoreTestCall(const TestCallHistory::Entry& entry) {

@@ -122,7 +122,7 @@ private slots:
             if (++ticks > 400) return driver.stop();  // the server lets go after 10 s anyway
             auto* dialog = h.form->findChild<QProgressDialog*>();
             if (state == 0 && dialog && dialog->isVisible() &&
-                dialog->labelText().contains(QStringLiteral("已接收 1000 字节"))) {
+                dialog->labelText().contains(QStringLiteral("已接收 1000 B"))) {
                 seen.label = dialog->labelText();
                 counter.paints = 0;
                 api->Text_Test->viewport()->update();

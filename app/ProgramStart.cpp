@@ -1,0 +1,26 @@
+#include "app/ProgramStart.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+
+#include "app/BrowserEngineStart.h"
+#include "app/Form_Quillo.h"
+#include "app/QtTranslations.h"
+
+namespace ProgramStart {
+
+int run(int argc, char* argv[], const std::function<void(Form_Quillo&)>& beforeShow) {
+    BrowserEngineStart::beforeApplication();
+    // The engine reports its GL set-up at info level, some twenty lines at
+    // every start; its warnings and errors still reach the terminal.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    QApplication app(argc, argv);
+    BrowserEngineStart::chooseSceneBackend();
+    QtTranslations::installChinese(app);
+    Form_Quillo form;
+    if (beforeShow) beforeShow(form);
+    form.show();
+    return app.exec();
+}
+
+}  // namespace ProgramStart
