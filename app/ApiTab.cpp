@@ -13,6 +13,7 @@
 #include "app/Controls.h"
 #include "app/DesktopFonts.h"
 #include "app/ExternalBrowser.h"
+#include "app/FocusWalk.h"
 #include "app/MessageSink.h"
 #include "app/ParameterPanel.h"
 #include "app/RequestGuard.h"
@@ -214,6 +215,7 @@ void ApiTab::List_API_Click() {
     sApiDocUrl = selected.docUrl;
     Frame_param->setTitle(CatalogueLine::frameCaption(sApiMethod));
     ParameterPanel::rebuild(label_ParamName, Text_ParamValue, ParameterNames::split(sApiParam));
+    orderFocus();
     showDocumentation();
 }
 
@@ -230,6 +232,14 @@ void ApiTab::showDocumentation() {
                QStringLiteral("<p>无法显示接口说明：") + messages.last.toHtmlEscaped() +
                QStringLiteral("</p>");
     Web3->replaceBodyHtml(html);
+}
+
+void ApiTab::orderFocus() {
+    QList<QWidget*> chain{List_API,        Cmd_LoadAPI,    Cmd_Clear,     Text_utf8,
+                          Text_utf8encode, Cmd_utf8Encode, Cmd_utf8Decode};
+    for (QLineEdit* box : Text_ParamValue) chain << box;
+    chain << Web3 << Cmd_Test << Cmd_Help << Text_Test;
+    FocusWalk::order(chain);
 }
 
 void ApiTab::Cmd_Help_Click() {

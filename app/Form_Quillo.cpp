@@ -1,8 +1,10 @@
 #include "app/Form_Quillo.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -16,10 +18,14 @@
 #include "app/Controls.h"
 #include "app/ExternalBrowser.h"
 #include "app/FileChooser.h"
+#include "app/FirstStepLine.h"
+#include "app/FocusWalk.h"
+#include "app/LimitedPlainTextEdit.h"
 #include "app/MessageSink.h"
 #include "app/PublishTab.h"
 #include "app/RequestLogDock.h"
 #include "app/RequestLogPanel.h"
+#include "app/ResultBox.h"
 #include "app/TestHistoryPanel.h"
 #include "app/TokenStatusLine.h"
 #include "app/WindowKeys.h"
@@ -68,6 +74,8 @@ Form_Quillo::Form_Quillo(const Options& options)
     createLogAndKeys();
     Form_Load();
     tokenLine->show(TokenState::fromClient(*m_quillo));
+    firstStepLine->refresh();
+    createFocusWalk();
 }
 
 Form_Quillo::~Form_Quillo() {
@@ -123,6 +131,8 @@ void Form_Quillo::createLogAndKeys() {
     logDock = new RequestLogDock(*m_log, apiTab->history(), this, Form_Page->width());
     tokenLine = new TokenStatusLine(statusBar());
     statusBar()->addWidget(tokenLine, 1);
+    firstStepLine = new FirstStepLine(*m_quillo, *m_log, statusBar());
+    statusBar()->addWidget(firstStepLine, 2);
     connect(authTab, &AuthTab::tokenAnswered, this, [this](const QString& answer) {
         tokenLine->show(TokenState::afterAnswer(*m_quillo, answer, QDateTime::currentDateTime()));
     });
@@ -133,6 +143,23 @@ void Form_Quillo::createLogAndKeys() {
                 apiTab->restoreTestCall(entry);
             });
     WindowKeys::install(*this, logDock);
+}
+
+void Form_Quillo::createFocusWalk() {
+    FocusWalk::letTabLeaveTextBoxes(Form_Page);
+    FocusWalk::keepFocusInView(Form_Area);
+    // A view takes Tab before its first page too (the login view until 登录).
+    for (BrowserControl* view : {publishTab->Web, authTab->Web2, apiTab->Web3})
+        view->setFocusPolicy(Qt::StrongFocus);
+    // The control table's order, tab by tab.
+    PublishTab* p = publishTab;
+    FocusWalk::order({p->Text_C, p->Check_pic, p->Cmd_Publish, p->Web, p->Text_PicLocation,
+                      p->Cmd_Sel, p->Text_PicType, p->Text_R});
+    AuthTab* a = authTab;
+    FocusWalk::order({a->Txt_AppKey, a->Txt_AppSecret, a->Cmd_SaveAppkey, a->Text_Log,
+                      a->Text_Location, a->Web2, a->Cmd_Login, a->Cmd_GetAccess_token,
+                      a->Cmd_RefreshToken});
+    apiTab->orderFocus();
 }
 
 void Form_Quillo::Form_Load() {

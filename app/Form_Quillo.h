@@ -12,6 +12,7 @@ class BusyTransferMonitor;
 class ExchangeLog;
 class ExternalBrowser;
 class FileChooser;
+class FirstStepLine;
 class MessageSink;
 class WhileOpenMessages;
 class PublishTab;
@@ -52,8 +53,9 @@ public:
     PublishTab* publishTab;
     AuthTab* authTab;
     ApiTab* apiTab;
-    RequestLogDock* logDock;     // the request log and the test-call history
-    TokenStatusLine* tokenLine;  // in the status bar
+    RequestLogDock* logDock;       // the request log and the test-call history
+    TokenStatusLine* tokenLine;    // in the status bar
+    FirstStepLine* firstStepLine;  // in the status bar: the next step on a local platform
 
     ExchangeLog& exchangeLog() { return *m_log; }
 
@@ -64,6 +66,7 @@ protected:
 private:
     void createControls();
     void createLogAndKeys();
+    void createFocusWalk();
     void Form_Load();
 
     // Declared before the controls' pointers: these outlive every tab.

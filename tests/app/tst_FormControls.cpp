@@ -361,6 +361,48 @@ private slots:
         QCOMPARE(api->Text_utf8->text(), input);  // the upper box is only read
     }
 
+    // Tab and Shift+Tab leave every multi-line box with its text as it was;
+    // Ctrl+Tab types the tab in a box that takes text, within its limit.
+    void tabLeavesMultiLineBoxes_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("status") << 0 << QStringLiteral("Text_C");
+        QTest::newRow("publish result") << 0 << QStringLiteral("Text_R");
+        QTest::newRow("token answers") << 1 << QStringLiteral("Text_Log");
+        QTest::newRow("test result") << 2 << QStringLiteral("Text_Test");
+    }
+
+    void tabLeavesMultiLineBoxes() {
+        QFETCH(int, tab);
+        QFETCH(QString, box);
+        form->SSTab1->setCurrentIndex(tab);
+        QApplication::setActiveWindow(form);
+        auto* edit = form->findChild<QPlainTextEdit*>(box);
+        QVERIFY(edit);
+        edit->setPlainText(QStringLiteral("ab"));
+        edit->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 10000);
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY2(!edit->hasFocus(), "Tab kept the focus");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY2_WITH_TIMEOUT(edit->hasFocus(), "Shift+Tab back into the box", 10000);
+        QCOMPARE(edit->toPlainText(), QStringLiteral("ab"));
+
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(edit->toPlainText(),
+                 edit->isReadOnly() ? QStringLiteral("ab") : QStringLiteral("ab\t"));
+        if (auto* limited = qobject_cast<LimitedPlainTextEdit*>(edit)) {
+            limited->setPlainText(QString(limited->maxLength(), QLatin1Char('x')));
+            limited->moveCursor(QTextCursor::End);
+            QTest::keyClick(limited, Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(limited->toPlainText(), QString(limited->maxLength(), QLatin1Char('x')));
+        }
+        edit->clear();
+    }
+
     void statusBoxTakesAtMost139Characters() {
         LimitedPlainTextEdit* box = form->publishTab->Text_C;
         QCOMPARE(box->maxLength(), 139);

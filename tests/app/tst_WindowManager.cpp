@@ -26,6 +26,7 @@
 #include "app/BrowserControl.h"
 #include "app/BrowserEngineStart.h"
 #include "explorer/Twips.h"
+#include "tests/support/BrowserProbe.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WindowHarness.h"
@@ -66,6 +67,28 @@ int closingChild(const QString& folder) {
         form.authTab->Cmd_GetAccess_token->click();  // returns when the request has
     });
     return QApplication::exec();
+}
+
+// The named control that has the focus: a browser view's inner widget stands for the view.
+QWidget* focusedControl() {
+    QWidget* w = QApplication::focusWidget();
+    while (w && w->parentWidget() && w->parentWidget()->focusProxy() == w) w = w->parentWidget();
+    return w;
+}
+
+QString nameOf(const QWidget* w) { return w ? w->objectName() : QStringLiteral("(nothing)"); }
+
+// Wholly in the page's view, or filling it where the control is larger (a
+// text box wider than the view may keep its caret's margin at the left).
+bool inView(QScrollArea* area, QWidget* w) {
+    QWidget* viewport = area->viewport();
+    const QRect at(w->mapTo(viewport, QPoint(0, 0)), w->size());
+    const QRect seen = at & viewport->rect();
+    const auto enough = [](int seen, int size, int view) {
+        return size <= view ? seen == size : seen >= view - 32;
+    };
+    return enough(seen.width(), at.width(), viewport->width()) &&
+           enough(seen.height(), at.height(), viewport->height());
 }
 
 }  // namespace
@@ -156,6 +179,63 @@ private slots:
             }
         }
         QVERIFY2(controls >= 20, qPrintable(QString::number(controls)));
+    }
+
+    // Tab alone, from each tab's first control: every control in the control
+    // table's order, none keeping the focus, each scrolled into view.
+    void tabWalksEveryControlInOrder() {
+        WindowHarness h;
+        Form_Quillo& form = h.open();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        X11Window x(form.winId());
+        QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 30000);
+        QApplication::setActiveWindow(&form);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), 30000);
+        // The login view holds a page once 登录 has been pressed; empty, it has nothing to focus.
+        form.authTab->Web2->navigate(QStringLiteral("about:blank"));
+        QVERIFY(waitUntilLoaded(form.authTab->Web2));
+
+        const QStringList walks[] = {
+            {"Text_C", "Check_pic", "Cmd_Publish", "Web", "Text_PicLocation", "Cmd_Sel",
+             "Text_PicType", "Text_R"},
+            {"Txt_AppKey", "Txt_AppSecret", "Cmd_SaveAppkey", "Text_Log", "Text_Location", "Web2",
+             "Cmd_Login", "Cmd_GetAccess_token", "Cmd_RefreshToken"},
+            {"List_API", "Cmd_LoadAPI", "Cmd_Clear", "Text_utf8", "Text_utf8encode",
+             "Cmd_utf8Encode", "Cmd_utf8Decode", "Text_ParamValue_0", "Web3", "Cmd_Test",
+             "Cmd_Help", "Text_Test"},
+        };
+        for (int tab = 0; tab < 3; ++tab) {
+            form.SSTab1->setCurrentIndex(tab);
+            QWidget* page = form.SSTab1->widget(tab);
+            const QStringList& walk = walks[tab];
+            auto* first = page->findChild<QWidget*>(walk.first());
+            QVERIFY(first);
+            first->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE_WITH_TIMEOUT(nameOf(focusedControl()), walk.first(), 30000);
+            for (qsizetype i = 1; i < walk.size(); ++i) {
+                QWidget* before = focusedControl();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                // A view hands the focus on once its page has had the key: wait for the move.
+                QTRY_VERIFY2_WITH_TIMEOUT(
+                    focusedControl() != before,
+                    qPrintable(
+                        QStringLiteral("Tab to leave %1 (tab %2)").arg(nameOf(before)).arg(tab)),
+                    30000);
+                QWidget* now = focusedControl();
+                QCOMPARE(nameOf(now), walk[i]);
+                QTRY_VERIFY2_WITH_TIMEOUT(
+                    inView(form.Form_Area, now),
+                    qPrintable(QStringLiteral("%1 at %2 scrolled into a view of %3x%4")
+                                   .arg(nameOf(now),
+                                        describe(QRect(
+                                            now->mapTo(form.Form_Area->viewport(), QPoint(0, 0)),
+                                            now->size())))
+                                   .arg(form.Form_Area->viewport()->width())
+                                   .arg(form.Form_Area->viewport()->height())),
+                    10000);
+            }
+        }
     }
 
     void closingWhileARequestStallsEndsTheProgram() {
