@@ -16,6 +16,7 @@
 #include "app/BrowserControl.h"
 #include "app/BusyTransferMonitor.h"
 #include "app/Controls.h"
+#include "app/DockPlacement.h"
 #include "app/ExternalBrowser.h"
 #include "app/FileChooser.h"
 #include "app/FirstStepLine.h"
@@ -28,6 +29,7 @@
 #include "app/ResultBox.h"
 #include "app/TestHistoryPanel.h"
 #include "app/TokenStatusLine.h"
+#include "app/WheelPassOn.h"
 #include "app/WindowKeys.h"
 #include "client/TokenState.h"
 #include "client/clsQuillo.h"
@@ -90,6 +92,7 @@ Form_Quillo::~Form_Quillo() {
 void Form_Quillo::closeEvent(QCloseEvent* event) {
     m_messages->windowClosed();
     m_monitor->abandon();
+    dockPlacement->save();
     event->accept();
 }
 
@@ -128,7 +131,10 @@ void Form_Quillo::createControls() {
 }
 
 void Form_Quillo::createLogAndKeys() {
-    logDock = new RequestLogDock(*m_log, apiTab->history(), this, Form_Page->width());
+    logDock = new RequestLogDock(*m_log, apiTab->history(), this);
+    // Beside setting.ini, whose keys are fixed: a file of the window's own.
+    dockPlacement = new DockPlacement(this, logDock, Form_Page->size(), logDock->logPanel->Grid_Log,
+                                      m_ctx->programFolder + QStringLiteral("/window-layout.ini"));
     tokenLine = new TokenStatusLine(statusBar());
     statusBar()->addWidget(tokenLine, 1);
     firstStepLine = new FirstStepLine(*m_quillo, *m_log, statusBar());
@@ -148,9 +154,12 @@ void Form_Quillo::createLogAndKeys() {
 void Form_Quillo::createFocusWalk() {
     FocusWalk::letTabLeaveTextBoxes(Form_Page);
     FocusWalk::keepFocusInView(Form_Area);
-    // A view takes Tab before its first page too (the login view until 登录).
-    for (BrowserControl* view : {publishTab->Web, authTab->Web2, apiTab->Web3})
+    auto* wheel = new WheelPassOn(Form_Area);
+    for (BrowserControl* view : {publishTab->Web, authTab->Web2, apiTab->Web3}) {
+        // A view takes Tab before its first page too (the login view until 登录).
         view->setFocusPolicy(Qt::StrongFocus);
+        wheel->watch(view);
+    }
     // The control table's order, tab by tab.
     PublishTab* p = publishTab;
     FocusWalk::order({p->Text_C, p->Check_pic, p->Cmd_Publish, p->Web, p->Text_PicLocation,

@@ -9,6 +9,7 @@
 class ApiTab;
 class AuthTab;
 class BusyTransferMonitor;
+class DockPlacement;
 class ExchangeLog;
 class ExternalBrowser;
 class FileChooser;
@@ -54,6 +55,7 @@ public:
     AuthTab* authTab;
     ApiTab* apiTab;
     RequestLogDock* logDock;       // the request log and the test-call history
+    DockPlacement* dockPlacement;  // where the log sits, from the screen or the user's choice
     TokenStatusLine* tokenLine;    // in the status bar
     FirstStepLine* firstStepLine;  // in the status bar: the next step on a local platform
 

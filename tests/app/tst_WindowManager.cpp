@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -16,15 +17,20 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWheelEvent>
 #include <cstdio>
 
 #include "X11Window.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
 #include "app/BrowserEngineStart.h"
+#include "app/RequestLogDock.h"
+#include "app/RequestLogPanel.h"
 #include "explorer/Twips.h"
 #include "tests/support/BrowserProbe.h"
 #include "tests/support/LoopbackAnswers.h"
@@ -235,6 +241,140 @@ private slots:
                                    .arg(form.Form_Area->viewport()->height())),
                     10000);
             }
+        }
+    }
+
+    // The log where the screen has room for it: beside the whole page on a
+    // large screen, using the window's height; below it on a small one. Either
+    // way it shows eight rows and every column with its caption readable.
+    void theLogFitsTheScreen() {
+        WindowHarness h;
+        Form_Quillo& form = h.open();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        X11Window x(form.winId());
+        QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 30000);
+        auto* grid = form.logDock->logPanel->Grid_Log;
+        const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+        QTRY_VERIFY2_WITH_TIMEOUT(grid->viewport()->height() >= 8 * rowHeight,
+                                  qPrintable(QStringLiteral("8 rows of %1 in a table %2 high")
+                                                 .arg(rowHeight)
+                                                 .arg(grid->viewport()->height())),
+                                  10000);
+        QTest::qWait(300);  // the last configure after maximizing
+        QVERIFY2(grid->viewport()->height() >= 8 * rowHeight,
+                 qPrintable(QString::number(grid->viewport()->height())));
+
+        const QRect window = form.rect();
+        QVERIFY2(
+            window.contains(QRect(form.logDock->mapTo(&form, QPoint(0, 0)), form.logDock->size())),
+            qPrintable(describe(form.logDock->geometry())));
+        QHeaderView* header = grid->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            const int at = header->sectionViewportPosition(c);
+            const int caption = header->fontMetrics().horizontalAdvance(
+                grid->model()->headerData(c, Qt::Horizontal).toString());
+            QVERIFY2(at >= 0 && at + header->sectionSize(c) <= grid->viewport()->width() &&
+                         header->sectionSize(c) >= caption,
+                     qPrintable(QStringLiteral("column %1 at %2, %3 wide, in a view %4 wide")
+                                    .arg(c)
+                                    .arg(at)
+                                    .arg(header->sectionSize(c))
+                                    .arg(grid->viewport()->width())));
+        }
+
+        const bool pageFitsBeside =
+            form.width() - form.Form_Page->width() >= 600;  // the room of a 1920-pixel screen
+        QCOMPARE(form.dockWidgetArea(form.logDock),
+                 pageFitsBeside ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea);
+        if (pageFitsBeside) {
+            // The whole page in view, and the log as tall as the window allows.
+            QVERIFY(form.Form_Area->viewport()->width() >= form.Form_Page->width());
+            QVERIFY(form.Form_Area->viewport()->height() >= form.Form_Page->height());
+            QVERIFY2(form.logDock->height() >= form.Form_Area->height(),
+                     qPrintable(describe(form.logDock->geometry())));
+        }
+    }
+
+    // Where the user put the log is where the next start puts it, kept in a
+    // file of the window's own: the settings file gains nothing.
+    void theUsersPlaceForTheLogIsKept() {
+        WindowHarness h;
+        {
+            Form_Quillo& form = h.open();
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+            X11Window x(form.winId());
+            QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 30000);
+            QTest::qWait(300);  // placed for the maximized window
+            form.addDockWidget(Qt::LeftDockWidgetArea, form.logDock);  // as a drag there does
+            QVERIFY(form.close());
+        }
+        QFile settings(h.settingsPath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QByteArray settingsBefore = settings.readAll();
+        QVERIFY(!settingsBefore.contains("dock") && !settingsBefore.contains("State"));
+        QVERIFY(QFile::exists(h.folder.filePath(QStringLiteral("window-layout.ini"))));
+
+        Form_Quillo& again = h.open();
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again, 30000));
+        X11Window x(again.winId());
+        QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 30000);
+        QTest::qWait(300);
+        QCOMPARE(again.dockWidgetArea(again.logDock), Qt::LeftDockWidgetArea);
+        QVERIFY(again.logDock->isVisible());
+    }
+
+    // The wheel over a view that cannot scroll (further) moves the page around
+    // it; a view with more to show takes the wheel itself first.
+    void theWheelOverAViewScrollsThePageAtItsEdge_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("longPage");  // the view has more to show below
+        QTest::newRow("picture preview") << 0 << QStringLiteral("Web") << false;
+        QTest::newRow("login page") << 1 << QStringLiteral("Web2") << false;
+        QTest::newRow("documentation") << 2 << QStringLiteral("Web3") << false;
+        QTest::newRow("long documentation") << 2 << QStringLiteral("Web3") << true;
+    }
+
+    void theWheelOverAViewScrollsThePageAtItsEdge() {
+        QFETCH(int, tab);
+        QFETCH(QString, view);
+        QFETCH(bool, longPage);
+        WindowHarness h;
+        Form_Quillo& form = h.open();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        X11Window x(form.winId());
+        QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 30000);
+        QTest::qWait(300);  // the last configure after maximizing
+        QScrollBar* pageBar = form.Form_Area->verticalScrollBar();
+        if (pageBar->maximum() == 0) QSKIP("the whole page fits this screen: nothing to scroll");
+
+        form.SSTab1->setCurrentIndex(tab);
+        auto* browser = form.findChild<BrowserControl*>(view);
+        QVERIFY(browser);
+        if (view == QLatin1String("Web2")) browser->navigate(QStringLiteral("about:blank"));
+        if (longPage) browser->replaceBodyHtml(QStringLiteral("<p>说明</p>").repeated(300));
+        QVERIFY(waitUntilLoaded(browser));
+        QTRY_VERIFY_WITH_TIMEOUT(browser->focusProxy() && browser->focusProxy()->isVisible(),
+                                 30000);
+        if (longPage)
+            QTRY_VERIFY_WITH_TIMEOUT(
+                browser->page()->contentsSize().height() > browser->height() * 2, 30000);
+        pageBar->setValue(0);
+        QWidget* inner = browser->focusProxy();
+        const QPoint centre = inner->rect().center();
+        QWheelEvent down(centre, inner->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(inner, &down);
+        if (longPage) {
+            QTRY_VERIFY2_WITH_TIMEOUT(browser->page()->scrollPosition().y() > 0,
+                                      "the view scrolling its own page", 30000);
+            QCOMPARE(pageBar->value(), 0);
+        } else {
+            QTRY_VERIFY2_WITH_TIMEOUT(pageBar->value() > 0, "the page scrolling", 10000);
         }
     }
 
