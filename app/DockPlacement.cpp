@@ -120,8 +120,9 @@ void DockPlacement::place() {
     const bool fillsScreen = m_window->width() >= screen.width() * 9 / 10 &&
                              m_window->height() >= screen.height() * 8 / 10;
     const QSize page = m_page + QSize(scrollBar + 8, 0);
-    const Choice choice = fillsScreen ? choose(QSize(m_window->width(), room), page, need())
-                                      : Choice{true, m_window->width() - page.width()};
+    const Choice choice =
+        fillsScreen ? choose(QSize(m_window->width(), room), page, need())
+                    : Choice{true, qMax(m_dock->minimumWidth(), m_window->width() - page.width())};
     const Qt::DockWidgetArea area =
         choice.beside ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea;
     if (m_window->dockWidgetArea(m_dock) != area) m_window->addDockWidget(area, m_dock);
@@ -132,10 +133,8 @@ void DockPlacement::place() {
             m_split->widget(i)->setMinimumHeight(choice.beside ? 0 : 1);
     m_window->resizeDocks({m_dock}, {choice.size}, choice.beside ? Qt::Horizontal : Qt::Vertical);
     // Once the layout has given the dock its size: the table's rows first.
-    QTimer::singleShot(0, this, [this] {
-        giveTableItsRows();
-        m_placing = false;
-    });
+    m_placing = false;  // what the move itself signals has been heard by now
+    QTimer::singleShot(0, this, [this] { giveTableItsRows(); });
 }
 
 void DockPlacement::giveTableItsRows() {

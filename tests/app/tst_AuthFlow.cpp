@@ -63,7 +63,7 @@ class AuthFlowTest : public QObject {
         if (!h.writeSettings(settings)) return nullptr;
         Form_Quillo& form = h.open();
         form.show();
-        if (!QTest::qWaitForWindowExposed(&form)) return nullptr;
+        if (!waitUntilShown(&form)) return nullptr;
         form.SSTab1->setCurrentWidget(form.authTab);
         return form.authTab;
     }

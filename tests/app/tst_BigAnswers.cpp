@@ -67,7 +67,7 @@ private slots:
     void initTestCase() {
         form = &h.open();
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY2(waitUntilShown(form), "the window on screen");
         QVERIFY(out.isValid());
     }
 

@@ -94,7 +94,7 @@ private slots:
         QVERIFY(writeSettings(h.settingsPath(), server, config));
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         clsQuillo& quillo = form.quillo();
         QCOMPARE(quillo.c_App_Key, QString::fromStdString(config.appKey));
 

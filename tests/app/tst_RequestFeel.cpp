@@ -54,7 +54,7 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         ApiTab* api = form.apiTab;
 
         // With nothing under way the queued click does reach its handler.
@@ -188,7 +188,7 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         bool dialogSeen = false;
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this,
@@ -228,7 +228,7 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         form.apiTab->Text_Test->setPlainText(QStringLiteral("earlier result"));
         bool closed = false;
         QTimer closer;

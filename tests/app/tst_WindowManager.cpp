@@ -29,6 +29,7 @@
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
 #include "app/BrowserEngineStart.h"
+#include "app/DockPlacement.h"
 #include "app/RequestLogDock.h"
 #include "app/RequestLogPanel.h"
 #include "explorer/Twips.h"
@@ -44,6 +45,13 @@ const QByteArray kClosingChild = "--closing-child";
 bool maximized(const QList<QByteArray>& state) {
     return state.contains("_NET_WM_STATE_MAXIMIZED_VERT") &&
            state.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+// Maximized by the window manager, and the window already at the screen's
+// width: the configure that follows maximizing has arrived.
+bool settledMaximized(const QWidget& form, X11Window& x) {
+    return maximized(x.netWmState()) &&
+           qAbs(form.width() * form.devicePixelRatioF() - x.rootGeometry().width()) < 2;
 }
 
 QString describe(const QRect& r) {
@@ -97,6 +105,35 @@ bool inView(QScrollArea* area, QWidget* w) {
            enough(seen.height(), at.height(), viewport->height());
 }
 
+// Eight rows of the log's table in view and every column inside it, each at
+// least as wide as its caption; says what is missing when not.
+bool logFits(Form_Quillo& form, QString* why) {
+    QTableView* grid = form.logDock->logPanel->Grid_Log;
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    if (grid->viewport()->height() < 8 * rowHeight) {
+        *why = QStringLiteral("8 rows of %1 in a table %2 high")
+                   .arg(rowHeight)
+                   .arg(grid->viewport()->height());
+        return false;
+    }
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        const int at = header->sectionViewportPosition(c);
+        const int caption = header->fontMetrics().horizontalAdvance(
+            grid->model()->headerData(c, Qt::Horizontal).toString());
+        if (at < 0 || at + header->sectionSize(c) > grid->viewport()->width() ||
+            header->sectionSize(c) < caption) {
+            *why = QStringLiteral("column %1 at %2, %3 wide, in a view %4 wide")
+                       .arg(c)
+                       .arg(at)
+                       .arg(header->sectionSize(c))
+                       .arg(grid->viewport()->width());
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 class WindowManagerTest : public QObject {
@@ -107,14 +144,14 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         X11Window x(form.winId());
         QVERIFY(x.available());
-        QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(maximized(x.netWmState()), "the window maximized", kWindowWaitMs);
         QVERIFY(form.windowState() & Qt::WindowMaximized);
 
         const QRect screen = x.rootGeometry();
-        QTRY_VERIFY_WITH_TIMEOUT(screen.contains(x.frame()), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(screen.contains(x.frame()), "the frame on screen", kWindowWaitMs);
         const QRect frame = x.frame();
         QVERIFY2(frame.top() >= screen.top(), qPrintable(describe(frame)));
         // Maximized fills the screen: the frame is no small window in a corner.
@@ -134,10 +171,10 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         X11Window x(form.winId());
-        QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 10000);
-        QTest::qWait(300);  // the last configure after maximizing
+        QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x), "the window maximized to the screen",
+                                  kWindowWaitMs);
 
         QScrollArea* area = form.Form_Area;
         QWidget* viewport = area->viewport();
@@ -193,11 +230,11 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         X11Window x(form.winId());
-        QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(maximized(x.netWmState()), "the window maximized", kWindowWaitMs);
         QApplication::setActiveWindow(&form);
-        QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), kWindowWaitMs);
         // The login view holds a page once 登录 has been pressed; empty, it has nothing to focus.
         form.authTab->Web2->navigate(QStringLiteral("about:blank"));
         QVERIFY(waitUntilLoaded(form.authTab->Web2));
@@ -218,7 +255,7 @@ private slots:
             auto* first = page->findChild<QWidget*>(walk.first());
             QVERIFY(first);
             first->setFocus(Qt::TabFocusReason);
-            QTRY_COMPARE_WITH_TIMEOUT(nameOf(focusedControl()), walk.first(), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(nameOf(focusedControl()), walk.first(), kWindowWaitMs);
             for (qsizetype i = 1; i < walk.size(); ++i) {
                 QWidget* before = focusedControl();
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -227,7 +264,7 @@ private slots:
                     focusedControl() != before,
                     qPrintable(
                         QStringLiteral("Tab to leave %1 (tab %2)").arg(nameOf(before)).arg(tab)),
-                    30000);
+                    kWindowWaitMs);
                 QWidget* now = focusedControl();
                 QCOMPARE(nameOf(now), walk[i]);
                 QTRY_VERIFY2_WITH_TIMEOUT(
@@ -239,7 +276,7 @@ private slots:
                                             now->size())))
                                    .arg(form.Form_Area->viewport()->width())
                                    .arg(form.Form_Area->viewport()->height())),
-                    10000);
+                    kWindowWaitMs);
             }
         }
     }
@@ -251,37 +288,16 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         X11Window x(form.winId());
-        QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 30000);
-        auto* grid = form.logDock->logPanel->Grid_Log;
-        const int rowHeight = grid->verticalHeader()->defaultSectionSize();
-        QTRY_VERIFY2_WITH_TIMEOUT(grid->viewport()->height() >= 8 * rowHeight,
-                                  qPrintable(QStringLiteral("8 rows of %1 in a table %2 high")
-                                                 .arg(rowHeight)
-                                                 .arg(grid->viewport()->height())),
-                                  10000);
-        QTest::qWait(300);  // the last configure after maximizing
-        QVERIFY2(grid->viewport()->height() >= 8 * rowHeight,
-                 qPrintable(QString::number(grid->viewport()->height())));
-
-        const QRect window = form.rect();
-        QVERIFY2(
-            window.contains(QRect(form.logDock->mapTo(&form, QPoint(0, 0)), form.logDock->size())),
-            qPrintable(describe(form.logDock->geometry())));
-        QHeaderView* header = grid->horizontalHeader();
-        for (int c = 0; c < header->count(); ++c) {
-            const int at = header->sectionViewportPosition(c);
-            const int caption = header->fontMetrics().horizontalAdvance(
-                grid->model()->headerData(c, Qt::Horizontal).toString());
-            QVERIFY2(at >= 0 && at + header->sectionSize(c) <= grid->viewport()->width() &&
-                         header->sectionSize(c) >= caption,
-                     qPrintable(QStringLiteral("column %1 at %2, %3 wide, in a view %4 wide")
-                                    .arg(c)
-                                    .arg(at)
-                                    .arg(header->sectionSize(c))
-                                    .arg(grid->viewport()->width())));
-        }
+        QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x), "the window maximized to the screen",
+                                  kWindowWaitMs);
+        // The dock is placed once the maximized window has been laid out.
+        QString why;
+        QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
+        QVERIFY2(form.rect().contains(
+                     QRect(form.logDock->mapTo(&form, QPoint(0, 0)), form.logDock->size())),
+                 qPrintable(describe(form.logDock->geometry())));
 
         const bool pageFitsBeside =
             form.width() - form.Form_Page->width() >= 600;  // the room of a 1920-pixel screen
@@ -303,11 +319,15 @@ private slots:
         {
             Form_Quillo& form = h.open();
             form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+            QVERIFY2(waitUntilShown(&form), "the window on screen");
             X11Window x(form.winId());
-            QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 30000);
-            QTest::qWait(300);  // placed for the maximized window
+            QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x),
+                                      "the window maximized to the screen", kWindowWaitMs);
+            QString why;
+            QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
+            QVERIFY(!form.dockPlacement->userChose());  // its own moves are not the user's
             form.addDockWidget(Qt::LeftDockWidgetArea, form.logDock);  // as a drag there does
+            QVERIFY(form.dockPlacement->userChose());
             QVERIFY(form.close());
         }
         QFile settings(h.settingsPath());
@@ -318,10 +338,10 @@ private slots:
 
         Form_Quillo& again = h.open();
         again.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&again, 30000));
+        QVERIFY2(waitUntilShown(&again), "the window on screen");
         X11Window x(again.winId());
-        QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 30000);
-        QTest::qWait(300);
+        QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(again, x), "the window maximized to the screen",
+                                  kWindowWaitMs);
         QCOMPARE(again.dockWidgetArea(again.logDock), Qt::LeftDockWidgetArea);
         QVERIFY(again.logDock->isVisible());
     }
@@ -345,10 +365,10 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         X11Window x(form.winId());
-        QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 30000);
-        QTest::qWait(300);  // the last configure after maximizing
+        QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x), "the window maximized to the screen",
+                                  kWindowWaitMs);
         QScrollBar* pageBar = form.Form_Area->verticalScrollBar();
         if (pageBar->maximum() == 0) QSKIP("the whole page fits this screen: nothing to scroll");
 
@@ -359,10 +379,10 @@ private slots:
         if (longPage) browser->replaceBodyHtml(QStringLiteral("<p>说明</p>").repeated(300));
         QVERIFY(waitUntilLoaded(browser));
         QTRY_VERIFY_WITH_TIMEOUT(browser->focusProxy() && browser->focusProxy()->isVisible(),
-                                 30000);
+                                 kWindowWaitMs);
         if (longPage)
             QTRY_VERIFY_WITH_TIMEOUT(
-                browser->page()->contentsSize().height() > browser->height() * 2, 30000);
+                browser->page()->contentsSize().height() > browser->height() * 2, kWindowWaitMs);
         pageBar->setValue(0);
         QWidget* inner = browser->focusProxy();
         const QPoint centre = inner->rect().center();
@@ -371,10 +391,10 @@ private slots:
         QApplication::sendEvent(inner, &down);
         if (longPage) {
             QTRY_VERIFY2_WITH_TIMEOUT(browser->page()->scrollPosition().y() > 0,
-                                      "the view scrolling its own page", 30000);
+                                      "the view scrolling its own page", kWindowWaitMs);
             QCOMPARE(pageBar->value(), 0);
         } else {
-            QTRY_VERIFY2_WITH_TIMEOUT(pageBar->value() > 0, "the page scrolling", 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(pageBar->value() > 0, "the page scrolling", kWindowWaitMs);
         }
     }
 
