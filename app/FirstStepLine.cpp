@@ -15,8 +15,7 @@ FirstStepLine::FirstStepLine(const clsQuillo& quillo, const ExchangeLog& log, QW
 
 bool FirstStepLine::callAnswered() const {
     for (const ExchangeLog::Row& row : m_log.rows())
-        if ((row->action.startsWith(QLatin1String("发布")) ||
-             row->action.startsWith(QLatin1String("测试结果"))) &&
+        if ((row->action.startsWith(u"发布") || row->action.startsWith(u"测试结果")) &&
             row->failure.isEmpty() && row->status >= 200 && row->status < 300)
             return true;
     return false;
@@ -24,11 +23,11 @@ bool FirstStepLine::callAnswered() const {
 
 void FirstStepLine::refresh() {
     const bool local = FirstStep::isLocalPlatform(m_quillo.c_authorizeUrl);
-    const QString text =
-        local ? FirstStep::hint(true, {!m_quillo.c_code.isEmpty(),
-                                       !m_quillo.c_access_Token.isEmpty(), callAnswered()})
-              : QString();
+    const bool called = local && callAnswered();
+    const QString text = local ? FirstStep::hint(true, {!m_quillo.c_code.isEmpty(),
+                                                        !m_quillo.c_access_Token.isEmpty(), called})
+                               : QString();
     if (text != this->text()) setText(text);
     setVisible(!text.isEmpty());
-    if (text.isEmpty() && (!local || callAnswered())) m_tick.stop();  // nothing more to say
+    if (called) m_tick.stop();  // the walk is done: nothing more to say
 }
