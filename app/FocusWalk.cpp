@@ -1,6 +1,7 @@
 #include "app/FocusWalk.h"
 
 #include <QApplication>
+#include <QFocusFrame>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -125,6 +126,20 @@ void keepFocusInView(QScrollArea* area) {
             if (target && page->isAncestorOf(target)) scrollIntoView(area, target);
         });
     });
+}
+
+void markFocusOf(const QList<QWidget*>& views) {
+    for (QWidget* view : views) {
+        auto* frame = new QFocusFrame(view->parentWidget());
+        frame->setObjectName(view->objectName() + QStringLiteral("_FocusMark"));
+        QObject::connect(qApp, &QApplication::focusChanged, frame,
+                         [frame, view = QPointer<QWidget>(view)](QWidget*, QWidget* now) {
+                             const bool inside =
+                                 view && now && (now == view || view->isAncestorOf(now));
+                             frame->setWidget(inside ? view.data() : nullptr);
+                             frame->setVisible(inside);
+                         });
+    }
 }
 
 }  // namespace FocusWalk

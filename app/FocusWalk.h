@@ -19,4 +19,8 @@ void order(const QList<QWidget*>& chain);
 // Whatever gets the focus on the area's page is scrolled into view.
 void keepFocusInView(QScrollArea* area);
 
+// A frame around a view while it (its inner widget) has the focus: a page
+// shows no focus of its own until one of its fields has it.
+void markFocusOf(const QList<QWidget*>& views);
+
 }  // namespace FocusWalk

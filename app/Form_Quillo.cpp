@@ -160,6 +160,7 @@ void Form_Quillo::createFocusWalk() {
         view->setFocusPolicy(Qt::StrongFocus);
         wheel->watch(view);
     }
+    FocusWalk::markFocusOf({publishTab->Web, authTab->Web2, apiTab->Web3});
     // The control table's order, tab by tab.
     PublishTab* p = publishTab;
     FocusWalk::order({p->Text_C, p->Check_pic, p->Cmd_Publish, p->Web, p->Text_PicLocation,

@@ -1,6 +1,7 @@
 // Every designed control by name, kind, container and caption; the layout;
 // the properties set at design time; the conversion panel; the status box limit.
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -10,8 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -401,6 +405,46 @@ private slots:
             QCOMPARE(limited->toPlainText(), QString(limited->maxLength(), QLatin1Char('x')));
         }
         edit->clear();
+    }
+
+    // The menus as a keyboard user meets them: an access letter on every
+    // item, Ctrl+Q, the main action's key named as its buttons' tooltips name
+    // it, and 关于 telling the version.
+    void menusForTheKeyboard() {
+        QMenuBar* bar = form->menuBar();
+        int items = 0;
+        for (QAction* menu : bar->actions()) {
+            QVERIFY2(
+                QRegularExpression(QStringLiteral("\\(&[A-Z]\\)$")).match(menu->text()).hasMatch(),
+                qPrintable(menu->text()));
+            for (QAction* item : menu->menu()->actions()) {
+                const QString caption = item->text().section(u'\t', 0, 0);
+                QVERIFY2(
+                    QRegularExpression(QStringLiteral("\\(&[A-Z]\\)$")).match(caption).hasMatch(),
+                    qPrintable(item->text()));
+                ++items;
+            }
+        }
+        QVERIFY(items >= 6);
+        auto* quit = form->findChild<QAction*>(QStringLiteral("Act_Quit"));
+        QVERIFY(quit);
+        QCOMPARE(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        auto* run = form->findChild<QAction*>(QStringLiteral("Act_MainAction"));
+        QVERIFY(run);
+        const QString key = run->text().section(u'\t', 1);
+        QCOMPARE(key, QStringLiteral("Ctrl+Enter"));
+        for (QPushButton* button : {form->publishTab->Cmd_Publish, form->apiTab->Cmd_Test})
+            QVERIFY2(button->toolTip().contains(u'（' + key + u'）'),
+                     qPrintable(button->toolTip()));
+
+        auto* about = form->findChild<QAction*>(QStringLiteral("Act_About"));
+        QVERIFY(about);
+        const qsizetype before = h.messages.messages.size();
+        about->trigger();
+        QCOMPARE(h.messages.messages.size(), before + 1);
+        QVERIFY2(h.messages.messages.last().text.contains(QStringLiteral("版本 ") +
+                                                          QStringLiteral(QUILLO_VERSION)),
+                 qPrintable(h.messages.messages.last().text));
     }
 
     void statusBoxTakesAtMost139Characters() {

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
+#include <QFocusFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -267,6 +268,15 @@ private slots:
                     kWindowWaitMs);
                 QWidget* now = focusedControl();
                 QCOMPARE(nameOf(now), walk[i]);
+                if (qobject_cast<BrowserControl*>(now)) {
+                    // A view shows no focus of its own: the frame around it does.
+                    auto* mark =
+                        form.findChild<QFocusFrame*>(walk[i] + QStringLiteral("_FocusMark"));
+                    QVERIFY(mark);
+                    QTRY_VERIFY2_WITH_TIMEOUT(mark->isVisible() && mark->widget() == now,
+                                              qPrintable(walk[i] + QStringLiteral(" marked")),
+                                              kWindowWaitMs);
+                }
                 QTRY_VERIFY2_WITH_TIMEOUT(
                     inView(form.Form_Area, now),
                     qPrintable(QStringLiteral("%1 at %2 scrolled into a view of %3x%4")
