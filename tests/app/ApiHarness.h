@@ -50,9 +50,7 @@ public:
     }
 
     // The window is on screen and Web3 holds its blank start page.
-    bool ready() {
-        return QTest::qWaitForWindowExposed(m_window.form.get()) && waitUntilLoaded(tab->Web3);
-    }
+    bool ready() { return waitUntilShown(m_window.form.get()) && waitUntilLoaded(tab->Web3); }
 
     QString root() const { return QString::fromStdString(m_sandbox.rootUrl()); }
     int port() const { return m_port; }

@@ -139,7 +139,7 @@ private slots:
         form = &h.open();
         form->apiTab->setDocSiteRoot(root);
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY2(waitUntilShown(form), "the window on screen");
         // Shortcuts reach the active window only.
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
