@@ -90,9 +90,9 @@ void AuthTab::Web2_DocumentComplete() {
     // The request log shows where a code came from (or where a stale one was dropped).
     if (quillo.c_code != before) {
         const ExchangeAction action(QStringLiteral("登录"));
-        Exchange::noteCodeCapture(address, quillo.c_code.isEmpty()
-                                               ? QStringLiteral("授权码已清除")
-                                               : QStringLiteral("已取得授权码"));
+        Exchange::noteCodeCapture(quillo.requests().log, address,
+                                  quillo.c_code.isEmpty() ? QStringLiteral("授权码已清除")
+                                                          : QStringLiteral("已取得授权码"));
     }
 }
 

@@ -29,6 +29,7 @@
 #include "http/ExchangeLog.h"
 #include "settings/FileFunctions.h"
 #include "settings/Module_ini.h"
+#include "settings/SettingsNotices.h"
 
 QString Form_Quillo::title() { return QStringLiteral("Quillo 开放平台测试台"); }
 
@@ -38,7 +39,11 @@ Form_Quillo::Form_Quillo(const Options& options)
     : QMainWindow(nullptr),
       // No storage name: cookies and cache of the login pages stay in memory.
       m_profile(std::make_unique<QWebEngineProfile>()),
-      m_quillo(std::make_unique<clsQuillo>()) {
+      m_settingsNotices(std::make_unique<SettingsNotices>()),
+      m_log(std::make_unique<ExchangeLog>()),
+      m_monitor(std::make_unique<BusyTransferMonitor>(this)),
+      m_requests{m_log.get(), m_monitor.get()},
+      m_quillo(std::make_unique<clsQuillo>(m_requests)) {
     setWindowTitle(title());
     MessageSink* messages = options.messages;
     if (!messages) {
@@ -58,12 +63,8 @@ Form_Quillo::Form_Quillo(const Options& options)
     const QString folder =
         options.programFolder.isEmpty() ? Module_func::GetAppPath() : options.programFolder;
     m_messages = std::make_unique<WhileOpenMessages>(*messages);
-    m_ctx.reset(new TabContext{*m_quillo, *m_messages, *files, *browser, *m_profile, folder});
-
-    m_monitor = std::make_unique<BusyTransferMonitor>(this);
-    Transfer::setMonitor(m_monitor.get());
-    m_log = std::make_unique<ExchangeLog>();
-    Exchange::setLog(m_log.get());
+    m_ctx.reset(new TabContext{*m_quillo, *m_messages, *files, *browser, *m_profile,
+                               *m_settingsNotices, folder});
 
     createControls();
     createLogAndKeys();
@@ -72,9 +73,6 @@ Form_Quillo::Form_Quillo(const Options& options)
 }
 
 Form_Quillo::~Form_Quillo() {
-    Module_ini::SetNoticeHandler(nullptr);
-    if (Transfer::monitor() == m_monitor.get()) Transfer::setMonitor(nullptr);
-    if (Exchange::log() == m_log.get()) Exchange::setLog(nullptr);
     delete logDock;  // its model follows the log, which goes first
     // The views' pages must go before the profile they use.
     delete SSTab1;
@@ -141,7 +139,7 @@ void Form_Quillo::createLogAndKeys() {
 void Form_Quillo::Form_Load() {
     Module_ini::SetSettingsPath(m_ctx->programFolder + QStringLiteral("/setting.ini"));
     // A write that made the settings file private tells the user, once the window is up.
-    Module_ini::SetNoticeHandler([this](const QString& text) {
+    m_settingsNotices->setHandler([this](const QString& text) {
         QTimer::singleShot(
             0, this, [this, text] { m_ctx->messages.show(text, MessageSink::Icon::Warning); });
     });
@@ -154,9 +152,9 @@ void Form_Quillo::Form_Load() {
     setWindowState(windowState() | Qt::WindowMaximized);
 
     // Read in this order: on a first run it is the order of the new file's lines.
-    const auto read = [](const char* key) {
+    const auto read = [this](const char* key) {
         return Module_ini::ReadIniValue(QStringLiteral("Quillo"), QString::fromLatin1(key),
-                                        QString());
+                                        QString(), m_settingsNotices.get());
     };
     const QString baseUrl = read("baseUrl");
     const QString authorizeUrl = read("authorizeUrl");

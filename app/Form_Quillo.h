@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/TabContext.h"
+#include "http/RequestContext.h"
 
 class ApiTab;
 class AuthTab;
@@ -20,6 +21,7 @@ class QTabWidget;
 class QWebEngineProfile;
 class RequestLogDock;
 class RequestLogTools;
+class SettingsNotices;
 class TokenStatusLine;
 class clsQuillo;
 
@@ -58,6 +60,7 @@ public:
     TokenStatusLine* tokenLine;  // in the status bar
 
     ExchangeLog& exchangeLog() { return *m_log; }
+    const RequestContext& requests() const { return m_requests; }
 
 protected:
     // Never refused: a request under way is cancelled, its outcome unsaid.
@@ -74,8 +77,10 @@ private:
     std::unique_ptr<WhileOpenMessages> m_messages;
     std::unique_ptr<FileChooser> m_ownFiles;
     std::unique_ptr<ExternalBrowser> m_ownBrowser;
+    std::unique_ptr<SettingsNotices> m_settingsNotices;
+    std::unique_ptr<ExchangeLog> m_log;  // every exchange of this window, in memory only
+    std::unique_ptr<BusyTransferMonitor> m_monitor;
+    RequestContext m_requests;  // handed down to the client and on to every request
     std::unique_ptr<clsQuillo> m_quillo;
     std::unique_ptr<TabContext> m_ctx;
-    std::unique_ptr<BusyTransferMonitor> m_monitor;
-    std::unique_ptr<ExchangeLog> m_log;  // every exchange of this window, in memory only
 };

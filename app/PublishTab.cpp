@@ -83,12 +83,14 @@ void PublishTab::Text_C_Change() {
 void PublishTab::Cmd_Sel_Click() {
     // After the first choice the setting holds a file: the chooser opens in
     // its folder with that file selected.
-    const QString initialDir = Module_ini::ReadIniValue(
-        QStringLiteral("Quillo"), QStringLiteral("customPicPATH"), m_ctx.programFolder);
+    const QString initialDir =
+        Module_ini::ReadIniValue(QStringLiteral("Quillo"), QStringLiteral("customPicPATH"),
+                                 m_ctx.programFolder, &m_ctx.settingsNotices);
     const QString path = Cmd.ask(Publish::PictureDialogTitle.toString(),
                                  Publish::PictureDialogFilter.toString(), initialDir);
     if (path.isEmpty()) return;  // cancelled: boxes, preview and setting stay
-    Module_ini::WriteIniValue(QStringLiteral("Quillo"), QStringLiteral("customPicPATH"), path);
+    Module_ini::WriteIniValue(QStringLiteral("Quillo"), QStringLiteral("customPicPATH"), path,
+                              &m_ctx.settingsNotices);
     Text_PicLocation->setText(path);
     Text_PicType->setText(Publish::pictureTypeOf(path));
     Web->showPicture(path);

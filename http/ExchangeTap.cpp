@@ -22,10 +22,10 @@ QList<QByteArray> headLines(const char* data, size_t size) {
 
 }  // namespace
 
-ExchangeTap::ExchangeTap(CURL* easy, const QString& method, const QString& url,
+ExchangeTap::ExchangeTap(ExchangeLog* log, CURL* easy, const QString& method, const QString& url,
                          const Headers& headers, const QByteArray* payload,
                          const QByteArray& answerBody)
-    : m_log(Exchange::log()), m_easy(easy), m_answerBody(&answerBody) {
+    : m_log(log), m_easy(easy), m_answerBody(&answerBody) {
     if (!m_log) return;
     m_exceptionsAtStart = std::uncaught_exceptions();
     m_clock.start();

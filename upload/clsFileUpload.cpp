@@ -78,8 +78,9 @@ QString closingDelimiter(const QString& boundary) {
 
 }  // namespace
 
-clsFileUpload::clsFileUpload(const Clock& clock)
-    : c_strBoundary(BoundaryFor(clock ? clock() : QDateTime::currentDateTime())) {}
+clsFileUpload::clsFileUpload(const RequestContext& requests, const Clock& clock)
+    : c_strBoundary(BoundaryFor(clock ? clock() : QDateTime::currentDateTime())),
+      m_requests(requests) {}
 
 QString clsFileUpload::BoundaryFor(const QDateTime& when) {
     // One reading of the clock, so that a second rolling over cannot mix two moments.
@@ -184,7 +185,7 @@ QString clsFileUpload::BuildFileHeader(const QString& fieldName, const QString& 
 
 void clsFileUpload::PostMultipart(const QString& destUrl, const RequestBody& body,
                                   const QString& boundary) {
-    HttpRequest request;
+    HttpRequest request(m_requests);
     try {
         request.open(QStringLiteral("POST"), destUrl);
         request.setRequestHeader(QStringLiteral("Content-Type"),
@@ -208,7 +209,7 @@ void clsFileUpload::PostMultipart(const QString& destUrl, const RequestBody& bod
 bool clsFileUpload::SaveRemoteFile2Bin(const QString& RemoteFileUrl, QByteArray& RemoteFileCon) {
     try {
         const ExchangeAction action(QStringLiteral("下载图片"));
-        HttpRequest request;
+        HttpRequest request(m_requests);
         request.open(QStringLiteral("GET"), RemoteFileUrl);
         request.send();
         RemoteFileCon = request.responseBody();

@@ -121,10 +121,16 @@ int main(int argc, char* argv[]) {
     QObject::connect(form.logDock->logPanel->model(), &RequestLogModel::rowsAppended, &form,
                      [&] { rowAt = Clock::now(); });
 
+    // The window's client as it is, and the same client with its requests unlogged.
+    const clsQuillo withLog = form.quillo();
+    clsQuillo withoutLog(RequestContext{nullptr, form.requests().monitor});
+    withoutLog.c_baseUrl = withLog.c_baseUrl;
+    withoutLog.c_access_Token = withLog.c_access_Token;
+
     std::vector<double> on, off;
     for (int i = 0; i < reps; ++i) {
         for (const bool logged : {true, false}) {
-            Exchange::setLog(logged ? &form.exchangeLog() : nullptr);
+            form.quillo() = logged ? withLog : withoutLog;
             api->Text_Test->clear();
             form.exchangeLog().clear();
             QTest::qWait(300);

@@ -123,7 +123,7 @@ private slots:
         driver.start();
 
         const bool done = RequestGuard::run(form.context().messages, [&] {
-            HttpRequest request;
+            HttpRequest request(form.requests());
             request.open(QStringLiteral("POST"),
                          server.url(QStringLiteral("/stall?access_token=SECRET42")));
             request.send(QByteArray(102400, 'x'));
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(port > 0);
         form.apiTab->Text_Test->setPlainText(QStringLiteral("earlier result"));
         const bool done = RequestGuard::run(form.context().messages, [&] {
-            HttpRequest request;
+            HttpRequest request(form.requests());
             request.open(QStringLiteral("GET"),
                          QStringLiteral("http://127.0.0.1:%1/x?access_token=SECRET42&code=C0DE99")
                              .arg(port));
@@ -195,7 +195,7 @@ private slots:
                 [&] { dialogSeen |= form.findChild<QProgressDialog*>() != nullptr; });
         watcher.start(10);
         const bool done = RequestGuard::run(form.context().messages, [&] {
-            HttpRequest request;
+            HttpRequest request(form.requests());
             request.open(QStringLiteral("GET"), server.url(QStringLiteral("/fast")));
             request.send();
             form.apiTab->Text_Test->setPlainText(request.responseText());
@@ -246,7 +246,7 @@ private slots:
         rescue.start(20000);
 
         const bool done = RequestGuard::run(form.context().messages, [&] {
-            HttpRequest request;
+            HttpRequest request(form.requests());
             request.open(QStringLiteral("GET"), server.url(QStringLiteral("/stall")));
             request.send();
             form.apiTab->Text_Test->setPlainText(request.responseText());

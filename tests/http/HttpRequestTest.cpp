@@ -6,7 +6,6 @@
 #include <functional>
 #include <thread>
 
-#include "ScopedMonitor.h"
 #include "http/HttpRequest.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -35,7 +34,7 @@ TEST_F(HttpRequestTest, GetPutsTheAddressOnTheWireAsGiven) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
-        HttpRequest request;
+        HttpRequest request(RequestContext{});
         request.open("GET", q(server.url("")) + c.target);
         request.send();
         const auto got = server.lastRequest();
@@ -50,7 +49,7 @@ TEST_F(HttpRequestTest, GetPutsTheAddressOnTheWireAsGiven) {
 
 // curl would take "#b&access_token=T" as a fragment and never send it.
 TEST_F(HttpRequestTest, AHashInAValueArrivesWithEverythingAfterIt) {
-    HttpRequest request;
+    HttpRequest request(RequestContext{});
     request.open("GET", q(server.url("/2/search#tag.json?q=a#b&access_token=T&x=##")));
     request.send();
     const QUrl arrived(q("http://h" + server.lastRequest().target));
@@ -93,7 +92,7 @@ TEST_F(HttpRequestTest, BodiesMethodsAndHeaders) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HttpRequest request;
+        HttpRequest request(RequestContext{});
         request.open(c.method, q(server.url("/b")));
         if (!c.contentType.isEmpty()) request.setRequestHeader("Content-Type", c.contentType);
         c.send(request);
@@ -109,7 +108,7 @@ TEST_F(HttpRequestTest, BodiesMethodsAndHeaders) {
 }
 
 TEST_F(HttpRequestTest, RepeatedAndEmptyHeaders) {
-    HttpRequest request;
+    HttpRequest request(RequestContext{});
     request.open("GET", q(server.url("/h")));
     request.setRequestHeader("X-One", "a");
     request.setRequestHeader("x-one", "b");
@@ -132,7 +131,7 @@ TEST_F(HttpRequestTest, PostWithoutBodyDoesNotReadStandardInput) {
     dup2(fds[0], 0);
     close(fds[0]);
 
-    HttpRequest request;
+    HttpRequest request(RequestContext{});
     request.open("POST", q(server.url("/token")));
     request.send();
 
@@ -168,7 +167,7 @@ TEST_F(HttpRequestTest, AnswersOfEveryStatusComeBackWithBodyAndCharset) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.path + (whileTransferring ? " while transferring" : " when read"));
             server.setReply(c.path, {c.status, {{"Content-Type", c.contentType}}, c.body, false});
-            HttpRequest request;
+            HttpRequest request(RequestContext{});
             request.open("GET", q(server.url(c.path)));
             if (whileTransferring) request.decodeWhileTransferring();
             request.send();
@@ -194,7 +193,7 @@ TEST_F(HttpRequestTest, FollowsRedirectsAsABrowserDoes) {
         SCOPED_TRACE(c.status);
         server.setReply("/start", {c.status, {{"Location", "/end?from=start"}}, "moved", false});
         const size_t before = server.requests().size();
-        HttpRequest request;
+        HttpRequest request(RequestContext{});
         request.open("POST", q(server.url("/start")));
         request.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
         request.send(QStringLiteral("k=v"));
@@ -229,7 +228,7 @@ TEST_F(HttpRequestTest, TransportFailuresThrowWithHostReasonAndNoSecret) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HttpRequest request;
+        HttpRequest request(RequestContext{});
         request.open("GET", c.url);
         try {
             request.send();
@@ -254,7 +253,7 @@ TEST_F(HttpRequestTest, TransportFailuresThrowWithHostReasonAndNoSecret) {
 
 TEST_F(HttpRequestTest, ConnectionRefusedMessageIsForAPerson) {
     const int port = LoopbackServer::closedPort();
-    HttpRequest request;
+    HttpRequest request(RequestContext{});
     request.open("POST", QStringLiteral("http://127.0.0.1:%1/oauth2/access_token").arg(port));
     try {
         request.send();
@@ -290,8 +289,7 @@ private:
 TEST_F(HttpRequestTest, CancelEndsAStalledRequest) {
     server.setReply("/stall", {200, {}, "", true});
     CancellingMonitor monitor(server);
-    ScopedMonitor installed(&monitor);
-    HttpRequest request;
+    HttpRequest request(RequestContext{nullptr, &monitor});
     request.open("GET", q(server.url("/stall?access_token=TOK")));
     try {
         request.send();
@@ -324,8 +322,7 @@ TEST_F(HttpRequestTest, ProgressCountersFollowTheTransfer) {
     server.setReply("/up", {200, {{"Content-Type", "text/plain"}}, answer, false});
     const QByteArray body(1024 * 1024, 'b');
     RecordingMonitor monitor;
-    ScopedMonitor installed(&monitor);
-    HttpRequest request;
+    HttpRequest request(RequestContext{nullptr, &monitor});
     request.open("POST", q(server.url("/up")));
     request.send(body);
     EXPECT_EQ(monitor.calls, 1);
@@ -337,7 +334,7 @@ TEST_F(HttpRequestTest, ProgressCountersFollowTheTransfer) {
 }
 
 TEST_F(HttpRequestTest, OpenAgainStartsAFreshRequest) {
-    HttpRequest request;
+    HttpRequest request(RequestContext{});
     request.open("GET", q(server.url("/first")));
     request.setRequestHeader("X-Old", "1");
     request.send();
@@ -356,7 +353,7 @@ TEST_F(HttpRequestTest, NothingCarriesOverToTheNextRequest) {
                     {200, {{"Content-Type", "text/plain; charset=gbk"}}, "one", false, true});
     server.setReply("/second", {200, {}, "two", false, true});
     {
-        HttpRequest first;
+        HttpRequest first(RequestContext{});
         first.open("PUT", q(server.url("/first")));
         first.setRequestHeader("X-Leak", "1");
         first.setRequestHeader("Content-Type", "text/plain");
@@ -365,7 +362,7 @@ TEST_F(HttpRequestTest, NothingCarriesOverToTheNextRequest) {
     }
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        HttpRequest next;
+        HttpRequest next(RequestContext{});
         next.open("GET", q(server.url("/second")));
         next.send();
         const auto got = server.lastRequest();

@@ -36,7 +36,7 @@ std::string str(const QByteArray& bytes) { return bytes.toStdString(); }
 }  // namespace
 
 TEST_F(Post, UploadsTheBodyAndKeepsTheAnswer) {
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     // Not consulted when the body is built.
     up.c_strFileName = QStringLiteral("ignored.bin");
     up.c_strFieldName = QStringLiteral("ignored");
@@ -64,7 +64,7 @@ TEST_F(Post, UploadsTheBodyAndKeepsTheAnswer) {
 }
 
 TEST_F(Post, ReplacedBoundaryInBodyAndHeader) {
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     up.c_strBoundary = QStringLiteral("MyBoundary42");
     const ParamDict dict = dictOf({{"s", "hi"}});
     up.c_strDestURL = url("/upload");
@@ -80,7 +80,7 @@ TEST_F(Post, ReplacedBoundaryInBodyAndHeader) {
 
 TEST_F(Post, AnErrorStatusIsStoredLikeAnyAnswer) {
     m_server.setReply("/upload", answers::canned(500, "text/plain", "boom"));
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     const ParamDict dict = dictOf({{"s", "hi"}});
     up.c_strDestURL = url("/upload");
     up.c_param = &dict;
@@ -101,7 +101,7 @@ TEST_F(Post, BuildErrorsSendNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        clsFileUpload up(exampleClock());
+        clsFileUpload up(RequestContext{}, exampleClock());
         up.c_strResponseText = QStringLiteral("earlier answer");
         // The bad entry comes after a good one: the good one must not go out alone.
         const ParamDict dict = dictOf({{"s", "hi"}, {"pic", c.spec}});
@@ -120,14 +120,14 @@ TEST_F(Post, BuildErrorsSendNothing) {
 }
 
 TEST_F(Post, NoDictionaryIsAnError) {
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     up.c_strDestURL = url("/upload");
     EXPECT_THROW(up.vbsUpload(), UploadError);
     EXPECT_TRUE(m_server.requests().empty());
 }
 
 TEST_F(Post, UnreachableHostKeepsTheLastAnswerAndTellsWhy) {
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     up.c_strResponseText = QStringLiteral("earlier answer");
     up.c_strErrMsg = QStringLiteral("old");
     const ParamDict dict = dictOf({{"s", "hi"}});
@@ -151,7 +151,7 @@ TEST_F(Post, LargeFileArrivesIntact) {
     for (char& b : big) b = static_cast<char>(rng());
     const QString path = m_dir.filePath("big.bin");
     writeFile(path, big);
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     const ParamDict dict = dictOf({{"f", "file|bin|" + path}});
     up.c_strDestURL = url("/upload");
     up.c_param = &dict;
@@ -188,7 +188,7 @@ TEST_F(Post, SaveRemoteFile2Bin) {
          {}},
         {"no such scheme", QStringLiteral("nosuchscheme://127.0.0.1/x"), false, {}},
     };
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QByteArray content("stale");
