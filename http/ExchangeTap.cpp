@@ -5,6 +5,7 @@
 
 #include "http/BodyDescription.h"
 #include "http/ExchangeLog.h"
+#include "http/HttpLogging.h"
 #include "http/TransportError.h"
 
 namespace {
@@ -158,7 +159,10 @@ ExchangeTap::~ExchangeTap() {
             r.bytesReceived = m_answerBody->size();
         }
         m_log->add(std::move(r));
-    } catch (...) {
+    } catch (const std::exception& error) {
         // The log must never disturb a request.
+        qCWarning(lcHttp) << "the request log lost a row:" << error.what();
+    } catch (...) {
+        qCWarning(lcHttp) << "the request log lost a row";
     }
 }

@@ -1,7 +1,7 @@
 #include "settings/Module_ini.h"
 
 #include "settings/IniFile.h"
-#include "settings/SettingsLog.h"
+#include "settings/SettingsLogging.h"
 #include "settings/SettingsNotices.h"
 #include "text/SecretNames.h"
 

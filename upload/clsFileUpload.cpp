@@ -12,6 +12,7 @@
 #include "upload/FieldSpec.h"
 #include "upload/FormPart.h"
 #include "upload/Module_Byte.h"
+#include "upload/UploadLogging.h"
 
 using Module_Byte::StrToBytes;
 
@@ -214,7 +215,15 @@ bool clsFileUpload::SaveRemoteFile2Bin(const QString& RemoteFileUrl, QByteArray&
         request.send();
         RemoteFileCon = request.responseBody();
         return true;
+    } catch (const UserError& error) {
+        // The caller hears of it by the result only.
+        qCWarning(lcUpload).noquote() << "download failed:" << error.message();
+        return false;
+    } catch (const std::exception& error) {
+        qCWarning(lcUpload) << "download failed:" << error.what();
+        return false;
     } catch (...) {
+        qCWarning(lcUpload) << "download failed";
         return false;
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <random>
 
 #include "UploadTestUtil.h"
@@ -203,4 +204,28 @@ TEST_F(Post, SaveRemoteFile2Bin) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, "/bytes");
+}
+
+// The download tells its caller only false; why it failed goes to the
+// uploader's log category, the address masked.
+QStringList g_logged;
+void keepMessage(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    g_logged << QString::fromUtf8(context.category) + u' ' + text;
+}
+
+TEST_F(Post, AFailedDownloadIsLoggedNotDropped) {
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    clsFileUpload up(RequestContext{}, exampleClock());
+    QByteArray content;
+    const bool ok =
+        up.SaveRemoteFile2Bin(QStringLiteral("http://127.0.0.1:%1/x?access_token=SECRET42")
+                                  .arg(LoopbackServer::closedPort()),
+                              content);
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(g_logged.size(), 1) << g_logged.join('\n').toStdString();
+    EXPECT_TRUE(g_logged[0].startsWith("quillo.upload ")) << g_logged[0].toStdString();
+    EXPECT_TRUE(g_logged[0].contains("127.0.0.1")) << g_logged[0].toStdString();
+    EXPECT_FALSE(g_logged[0].contains("SECRET42")) << g_logged[0].toStdString();
 }
