@@ -70,6 +70,11 @@ void AuthTab::connectHandlers() {
     connect(Cmd_RefreshToken, &QPushButton::clicked, this, &AuthTab::Cmd_RefreshToken_Click);
 }
 
+void AuthTab::showAppKey(const QString& appKey, const QString& appSecret) {
+    Txt_AppKey->setText(appKey);
+    Txt_AppSecret->setText(appSecret);
+}
+
 void AuthTab::Cmd_SaveAppkey_Click() {
     m_ctx.quillo.c_App_Key = Txt_AppKey->text();
     m_ctx.quillo.c_App_Secret = Txt_AppSecret->text();

@@ -181,6 +181,5 @@ void Form_Quillo::Form_Load() {
     q.c_remind_in = remind;
     q.c_uid = uid;
 
-    authTab->Txt_AppKey->setText(q.c_App_Key);
-    authTab->Txt_AppSecret->setText(q.c_App_Secret);
+    authTab->showAppKey(q.c_App_Key, q.c_App_Secret);
 }

@@ -23,6 +23,7 @@
 #include "app/MessageSink.h"
 #include "app/PublishTab.h"
 #include "client/clsQuillo.h"
+#include "tests/support/Control.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int main(int argc, char* argv[]) {
     };
     form.publishTab->Check_pic->setChecked(false);
     answerAndShoot(0, form.publishTab->Cmd_Publish, "Text_R");
-    answerAndShoot(1, form.authTab->Cmd_GetAccess_token, "Text_Log");
+    answerAndShoot(1, control<QPushButton>(form.authTab, "Cmd_GetAccess_token"), "Text_Log");
     form.apiTab->sApiMethod = QStringLiteral("get");
     form.apiTab->sApiPath = QStringLiteral("statuses/big");
     answerAndShoot(2, form.apiTab->Cmd_Test, "Text_Test");

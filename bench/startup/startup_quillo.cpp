@@ -11,6 +11,7 @@
 #include "app/Form_Quillo.h"
 #include "app/PublishTab.h"
 #include "app/QtTranslations.h"
+#include "tests/support/Control.h"
 
 int main(int argc, char* argv[]) {
     BrowserEngineStart::beforeApplication();
@@ -18,7 +19,7 @@ int main(int argc, char* argv[]) {
     BrowserEngineStart::chooseSceneBackend();
     QtTranslations::installChinese(app);
     Form_Quillo form;
-    if (!form.authTab->Web2) return 1;
+    if (!control<BrowserControl>(form.authTab, "Web2")) return 1;
     ReadyLatch latch;
     latch.watch(form.publishTab->Web);
     latch.watch(form.apiTab->Web3);

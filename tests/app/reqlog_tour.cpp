@@ -36,6 +36,7 @@
 #include "app/TestHistoryPanel.h"
 #include "client/clsQuillo.h"
 #include "http/ExchangeLog.h"
+#include "tests/support/Control.h"
 #include "tests/support/SandboxLogin.h"
 #include "tests/support/SandboxPlatform.h"
 #include "tests/support/WindowHarness.h"
@@ -87,14 +88,19 @@ int main(int argc, char* argv[]) {
 
     // Log in through the login browser, then authorize.
     form.SSTab1->setCurrentWidget(form.authTab);
-    QTest::mouseClick(form.authTab->Cmd_Login, Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return form.authTab->Text_Location->text().contains("authorize"); },
-                         20000))
+    QTest::mouseClick(control<QPushButton>(form.authTab, "Cmd_Login"), Qt::LeftButton);
+    if (!QTest::qWaitFor(
+            [&] {
+                return control<QLineEdit>(form.authTab, "Text_Location")
+                    ->text()
+                    .contains("authorize");
+            },
+            20000))
         return 1;
     QTest::qWait(1000);
-    if (!submitSandboxLogin(form.authTab->Web2, config)) return 1;
+    if (!submitSandboxLogin(control<BrowserControl>(form.authTab, "Web2"), config)) return 1;
     if (!QTest::qWaitFor([&] { return !form.quillo().c_code.isEmpty(); }, 20000)) return 1;
-    QTest::mouseClick(form.authTab->Cmd_GetAccess_token, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form.authTab, "Cmd_GetAccess_token"), Qt::LeftButton);
     shot("1-authorized");
 
     // Publish without and with a picture.
@@ -186,7 +192,7 @@ int main(int argc, char* argv[]) {
 
     // A second "授权" with the used code.
     form.SSTab1->setCurrentWidget(form.authTab);
-    QTest::mouseClick(form.authTab->Cmd_GetAccess_token, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form.authTab, "Cmd_GetAccess_token"), Qt::LeftButton);
     selectLast(panel, QStringLiteral("授权"));
     shot("6-token-emptied");
 

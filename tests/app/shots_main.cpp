@@ -28,6 +28,7 @@
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
 #include "app/QtTranslations.h"
+#include "tests/support/Control.h"
 #include "tests/support/RecordingSeams.h"
 
 int main(int argc, char* argv[]) {
@@ -99,10 +100,11 @@ int main(int argc, char* argv[]) {
             QStringLiteral("今天天气不错，发一条带图片的状态试试。"));
         form.publishTab->Text_R->setPlainText(
             QStringLiteral("{\"id\":1001,\"text\":\"今天天气不错\"}"));
-        form.authTab->Text_Log->setPlainText(QStringLiteral(
-            "{\"access_token\":\"abcdef\",\"expires_in\":2592000,\"uid\":\"1234\"}"));
-        form.authTab->Text_Location->setText(
-            QStringLiteral("http://127.0.0.1:8460/oauth2/authorize"));
+        control<ResultBox>(form.authTab, "Text_Log")
+            ->setPlainText(QStringLiteral(
+                "{\"access_token\":\"abcdef\",\"expires_in\":2592000,\"uid\":\"1234\"}"));
+        control<QLineEdit>(form.authTab, "Text_Location")
+            ->setText(QStringLiteral("http://127.0.0.1:8460/oauth2/authorize"));
         for (const char* line : {"t/public_list", "t/add", "users/show"})
             form.apiTab->List_API->addItem(QString::fromLatin1(line));
         form.apiTab->Frame_param->setTitle(QStringLiteral("t/add"));

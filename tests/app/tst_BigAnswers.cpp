@@ -24,6 +24,7 @@
 #include "app/PublishTab.h"
 #include "client/clsQuillo.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WindowHarness.h"
@@ -539,21 +540,22 @@ private slots:
 
         quillo.c_tokenUrl = server.url(QStringLiteral("/token"));
         h.messages.messages.clear();
-        QTest::mouseClick(auth->Cmd_GetAccess_token, Qt::LeftButton);
-        QVERIFY(auth->Text_Log->toPlainText() == answer);
+        QTest::mouseClick(control<QPushButton>(auth, "Cmd_GetAccess_token"), Qt::LeftButton);
+        QVERIFY(control<ResultBox>(auth, "Text_Log")->toPlainText() == answer);
         QCOMPARE(quillo.c_access_Token, QStringLiteral("T0K"));
         QCOMPARE(h.messages.messages.size(), 1);
         QCOMPARE(h.messages.messages[0].text, QStringLiteral("授权成功！"));
 
-        auth->Text_Log->setPlainText(QStringLiteral("earlier answer"));
+        control<ResultBox>(auth, "Text_Log")->setPlainText(QStringLiteral("earlier answer"));
         quillo.c_tokenUrl = server.url(QStringLiteral("/endless"));
         h.messages.messages.clear();
-        QTest::mouseClick(auth->Cmd_GetAccess_token, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(auth, "Cmd_GetAccess_token"), Qt::LeftButton);
         QCOMPARE(h.messages.messages.size(), 1);
         const QString said = h.messages.messages[0].text;
         QVERIFY2(said.contains(QStringLiteral("256 MiB")) && said.contains(QStringLiteral("上限")),
                  qPrintable(said));
-        QCOMPARE(auth->Text_Log->toPlainText(), QStringLiteral("earlier answer"));
+        QCOMPARE(control<ResultBox>(auth, "Text_Log")->toPlainText(),
+                 QStringLiteral("earlier answer"));
     }
 };
 

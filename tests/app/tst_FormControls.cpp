@@ -31,6 +31,7 @@
 #include "explorer/Twips.h"
 #include "tests/support/AppTestMain.h"
 #include "tests/support/BrowserProbe.h"
+#include "tests/support/Control.h"
 #include "tests/support/WindowHarness.h"
 
 namespace {
@@ -303,21 +304,24 @@ private slots:
     }
 
     void designTimeProperties() {
-        QCOMPARE(form->authTab->Txt_AppSecret->echoMode(), QLineEdit::Password);
-        QCOMPARE(form->authTab->Txt_AppKey->echoMode(), QLineEdit::Normal);
+        QCOMPARE(control<QLineEdit>(form->authTab, "Txt_AppSecret")->echoMode(),
+                 QLineEdit::Password);
+        QCOMPARE(control<QLineEdit>(form->authTab, "Txt_AppKey")->echoMode(), QLineEdit::Normal);
         QVERIFY(form->publishTab->Check_pic->isChecked());
         QCOMPARE(form->publishTab->Label_remind->text(), QStringLiteral("还可以输入{0}字"));
         for (QAbstractScrollArea* both : {form->publishTab->Text_R, form->apiTab->Text_Test}) {
             QCOMPARE(both->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             QCOMPARE(both->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         }
-        QCOMPARE(form->authTab->Text_Log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(form->authTab->Text_Log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(control<ResultBox>(form->authTab, "Text_Log")->horizontalScrollBarPolicy(),
+                 Qt::ScrollBarAlwaysOff);
+        QCOMPARE(control<ResultBox>(form->authTab, "Text_Log")->verticalScrollBarPolicy(),
+                 Qt::ScrollBarAlwaysOff);
     }
 
     void browsersAtStartUp() {
         BrowserControl* web = form->publishTab->Web;
-        BrowserControl* web2 = form->authTab->Web2;
+        BrowserControl* web2 = control<BrowserControl>(form->authTab, "Web2");
         BrowserControl* web3 = form->apiTab->Web3;
         QTRY_COMPARE_WITH_TIMEOUT(web->currentAddress(), QStringLiteral("about:blank"), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(web3->currentAddress(), QStringLiteral("about:blank"), 15000);

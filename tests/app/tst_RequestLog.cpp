@@ -37,6 +37,7 @@
 #include "http/ExchangeLog.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 #include "tests/support/HttplibParts.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
@@ -138,9 +139,10 @@ private slots:
 
     void authorizeTwiceShowsTheEmptyTokenAndWhy() {
         form->SSTab1->setCurrentWidget(form->authTab);
-        press(form->authTab->Cmd_GetAccess_token);
+        press(control<QPushButton>(form->authTab, "Cmd_GetAccess_token"));
         const QString token = form->quillo().c_access_Token;
-        QVERIFY2(!token.isEmpty(), qPrintable(form->authTab->Text_Log->toPlainText()));
+        QVERIFY2(!token.isEmpty(),
+                 qPrintable(control<ResultBox>(form->authTab, "Text_Log")->toPlainText()));
         const QString line = form->tokenLine->text();
         QVERIFY2(line.startsWith(QStringLiteral("令牌 …") + token.right(6)), qPrintable(line));
         QVERIFY(line.contains(QStringLiteral("有效至")) && line.contains(QStringLiteral("剩余")));
@@ -171,7 +173,7 @@ private slots:
         QVERIFY(!panel->Text_LogRequest->toPlainText().contains(q(platform.config.appSecret)));
 
         // Again with the code just used: the platform refuses and the token stays.
-        press(form->authTab->Cmd_GetAccess_token);
+        press(control<QPushButton>(form->authTab, "Cmd_GetAccess_token"));
         QCOMPARE(form->quillo().c_access_Token, token);
         QVERIFY2(form->tokenLine->text().startsWith(
                      QStringLiteral("令牌未变：code已被使用过（invalid_grant） · 令牌 …") +
@@ -181,7 +183,7 @@ private slots:
 
         // A fresh code brings a token back for what follows.
         form->quillo().c_code = platform.freshCode();
-        press(form->authTab->Cmd_GetAccess_token);
+        press(control<QPushButton>(form->authTab, "Cmd_GetAccess_token"));
         QVERIFY(!form->quillo().c_access_Token.isEmpty());
     }
 
@@ -350,7 +352,7 @@ private slots:
         form->SSTab1->setCurrentWidget(form->authTab);
         const QString address =
             proxy.url(QString()) + QStringLiteral("/oauth2/default.html?code=abcDEF123");
-        form->authTab->Web2->navigate(address);
+        control<BrowserControl>(form->authTab, "Web2")->navigate(address);
         QTRY_COMPARE_WITH_TIMEOUT(form->quillo().c_code, QStringLiteral("abcDEF123"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(last()->kind == ExchangeRecord::Kind::CodeCapture, 5000);
         QCOMPARE(last()->action, QStringLiteral("登录"));

@@ -26,6 +26,7 @@
 #include "app/BrowserControl.h"
 #include "app/BrowserEngineStart.h"
 #include "explorer/Twips.h"
+#include "tests/support/Control.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WindowHarness.h"
@@ -63,7 +64,8 @@ int closingChild(const QString& folder) {
             }
         });
         watch->start(50);
-        form.authTab->Cmd_GetAccess_token->click();  // returns when the request has
+        control<QPushButton>(form.authTab, "Cmd_GetAccess_token")
+            ->click();  // returns when the request has
     });
     return QApplication::exec();
 }

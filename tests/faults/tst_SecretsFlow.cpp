@@ -49,6 +49,7 @@
 #include "http/TransportError.h"
 #include "sandbox/SandboxErrors.h"
 #include "sandbox/SandboxServer.h"
+#include "tests/support/Control.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/SandboxLogin.h"
 #include "tests/support/WindowHarness.h"
@@ -175,26 +176,29 @@ private slots:
             // Login, code, token, refresh.
             AuthTab* auth = form.authTab;
             form.SSTab1->setCurrentWidget(auth);
-            press(auth->Cmd_Login);
-            QTRY_VERIFY_WITH_TIMEOUT(
-                auth->Text_Location->text().startsWith(root + QStringLiteral("/oauth2/authorize")),
-                kPageTimeoutMs);
-            QVERIFY(submitLogin(auth->Web2, platform.config));
+            press(control<QPushButton>(auth, "Cmd_Login"));
+            QTRY_VERIFY_WITH_TIMEOUT(control<QLineEdit>(auth, "Text_Location")
+                                         ->text()
+                                         .startsWith(root + QStringLiteral("/oauth2/authorize")),
+                                     kPageTimeoutMs);
+            QVERIFY(submitLogin(control<BrowserControl>(auth, "Web2"), platform.config));
             const QString redirectPrefix =
                 q(platform.config.redirectUri) + QStringLiteral("?code=");
-            QTRY_VERIFY_WITH_TIMEOUT(auth->Text_Location->text().startsWith(redirectPrefix),
-                                     kPageTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                control<QLineEdit>(auth, "Text_Location")->text().startsWith(redirectPrefix),
+                kPageTimeoutMs);
             const QString code = quillo.c_code;
             QVERIFY(code.size() >= 16);
             search.add(QStringLiteral("code"), code);
-            press(auth->Cmd_GetAccess_token);
+            press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
             const QString firstToken = quillo.c_access_Token;
-            QVERIFY2(!firstToken.isEmpty(), qPrintable(auth->Text_Log->toPlainText()));
+            QVERIFY2(!firstToken.isEmpty(),
+                     qPrintable(control<ResultBox>(auth, "Text_Log")->toPlainText()));
             search.add(QStringLiteral("token"), firstToken);
-            press(auth->Cmd_RefreshToken);
+            press(control<QPushButton>(auth, "Cmd_RefreshToken"));
             const QString token = quillo.c_access_Token;
             QVERIFY2(!token.isEmpty() && token != firstToken,
-                     qPrintable(auth->Text_Log->toPlainText()));
+                     qPrintable(control<ResultBox>(auth, "Text_Log")->toPlainText()));
             search.add(QStringLiteral("refreshed token"), token);
 
             // A publish with a picture.
@@ -232,15 +236,17 @@ private slots:
 
             // A token request the platform refuses: the code has been used.
             form.SSTab1->setCurrentWidget(auth);
-            press(auth->Cmd_GetAccess_token);
-            QVERIFY2(auth->Text_Log->toPlainText().contains(QStringLiteral("error")),
-                     qPrintable(auth->Text_Log->toPlainText()));
+            press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
+            QVERIFY2(control<ResultBox>(auth, "Text_Log")
+                         ->toPlainText()
+                         .contains(QStringLiteral("error")),
+                     qPrintable(control<ResultBox>(auth, "Text_Log")->toPlainText()));
 
             // Token requests that get no answer, by button and straight.
             quillo.c_tokenUrl = closedRoot + QStringLiteral("/oauth2/access_token");
             quillo.c_access_Token = token;
-            press(auth->Cmd_GetAccess_token);
-            press(auth->Cmd_RefreshToken);
+            press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
+            press(control<QPushButton>(auth, "Cmd_RefreshToken"));
             QCOMPARE(h.messages.messages.size(), before + 3);
             for (auto request : {&clsQuillo::Get_oauth_token, &clsQuillo::Get_refresh_token}) {
                 try {

@@ -32,6 +32,7 @@
 #include "sandbox/ApiErrors.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/SandboxLogin.h"
@@ -270,7 +271,8 @@ private slots:
             QCOMPARE(q.c_expires_in, expected("2592000"));
             QCOMPARE(q.c_remind_in, QString());
             QCOMPARE(q.c_uid, QString());
-            QCOMPARE(form.authTab->Txt_AppKey->text(), expected("3123456789"));
+            QCOMPARE(control<QLineEdit>(form.authTab, "Txt_AppKey")->text(),
+                     expected("3123456789"));
 
             form.SSTab1->setCurrentWidget(form.publishTab);
             h.files.answer = picture;
