@@ -144,7 +144,7 @@ void Form_Quillo::Form_Load() {
             0, this, [this, text] { m_ctx->messages.show(text, MessageSink::Icon::Warning); });
     });
 
-    publishTab->Web->navigate(QStringLiteral("about:blank"));
+    publishTab->showBlankPage();
     apiTab->Web3->navigate(QStringLiteral("about:blank"));
     // Only now: setting the state makes the native window, and the views'
     // first navigation adds GL surfaces that make it anew, which drops a

@@ -75,6 +75,8 @@ void PublishTab::connectHandlers() {
     connect(Cmd_Publish, &QPushButton::clicked, this, &PublishTab::Cmd_Publish_Click);
 }
 
+void PublishTab::showBlankPage() { Web->navigate(QStringLiteral("about:blank")); }
+
 void PublishTab::Text_C_Change() {
     // Code units, as the box's own limit counts them.
     Label_remind->setText(Publish::charactersLeftCaption(int(Text_C->toPlainText().size())));

@@ -12,6 +12,11 @@
 
 namespace {
 
+// A tab's button, by its object name: the tabs keep their controls to themselves.
+QPushButton* button(QWidget* tab, const char* name) {
+    return tab->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
 void nameKey(QPushButton* button, const QString& key) {
     button->setToolTip(QStringLiteral("%1（%2）").arg(button->text(), key));
 }
@@ -37,7 +42,7 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
     QObject::connect(main, &QAction::triggered, &window, [&window] {
         QWidget* current = window.SSTab1->currentWidget();
         if (current == window.publishTab)
-            window.publishTab->Cmd_Publish->click();
+            button(window.publishTab, "Cmd_Publish")->click();
         else if (current == window.apiTab)
             window.apiTab->Cmd_Test->click();
     });
@@ -69,7 +74,7 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
         action->setShortcutContext(Qt::WindowShortcut);
         window.addAction(action);
     }
-    nameKey(window.publishTab->Cmd_Publish, QStringLiteral("Ctrl+Enter"));
+    nameKey(button(window.publishTab, "Cmd_Publish"), QStringLiteral("Ctrl+Enter"));
     nameKey(window.apiTab->Cmd_Test, QStringLiteral("Ctrl+Enter"));
     nameKey(window.apiTab->Cmd_Help, QStringLiteral("F1"));
     nameKey(window.apiTab->Cmd_LoadAPI, QStringLiteral("Ctrl+L"));

@@ -89,8 +89,8 @@ int main(int argc, char* argv[]) {
                     qPrintable(path));
         std::fflush(stdout);
     };
-    form.publishTab->Check_pic->setChecked(false);
-    answerAndShoot(0, form.publishTab->Cmd_Publish, "Text_R");
+    control<QCheckBox>(form.publishTab, "Check_pic")->setChecked(false);
+    answerAndShoot(0, control<QPushButton>(form.publishTab, "Cmd_Publish"), "Text_R");
     answerAndShoot(1, control<QPushButton>(form.authTab, "Cmd_GetAccess_token"), "Text_Log");
     form.apiTab->sApiMethod = QStringLiteral("get");
     form.apiTab->sApiPath = QStringLiteral("statuses/big");

@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     Form_Quillo form;
     if (!control<BrowserControl>(form.authTab, "Web2")) return 1;
     ReadyLatch latch;
-    latch.watch(form.publishTab->Web);
+    latch.watch(control<BrowserControl>(form.publishTab, "Web"));
     latch.watch(form.apiTab->Web3);
     form.show();
     return app.exec();

@@ -106,20 +106,21 @@ int main(int argc, char* argv[]) {
     // Publish without and with a picture.
     form.SSTab1->setCurrentWidget(form.publishTab);
     PublishTab* pub = form.publishTab;
-    pub->Check_pic->setChecked(false);
-    pub->Text_C->setPlainText(QStringLiteral("你好，Quillo！café a&b 1+1"));
-    QTest::mouseClick(pub->Cmd_Publish, Qt::LeftButton);
+    control<QCheckBox>(pub, "Check_pic")->setChecked(false);
+    control<LimitedPlainTextEdit>(pub, "Text_C")
+        ->setPlainText(QStringLiteral("你好，Quillo！café a&b 1+1"));
+    QTest::mouseClick(control<QPushButton>(pub, "Cmd_Publish"), Qt::LeftButton);
     const QString picture = h.folder.filePath("photo.png");
     {
         QImage image(320, 200, QImage::Format_RGB32);
         image.fill(QColor(40, 120, 200));
         image.save(picture);
     }
-    pub->Check_pic->setChecked(true);
-    pub->Text_PicLocation->setText(picture);
-    pub->Text_PicType->setText(QStringLiteral("png"));
-    pub->Text_C->setPlainText(QStringLiteral("带图片的Quillo"));
-    QTest::mouseClick(pub->Cmd_Publish, Qt::LeftButton);
+    control<QCheckBox>(pub, "Check_pic")->setChecked(true);
+    control<QLineEdit>(pub, "Text_PicLocation")->setText(picture);
+    control<QLineEdit>(pub, "Text_PicType")->setText(QStringLiteral("png"));
+    control<LimitedPlainTextEdit>(pub, "Text_C")->setPlainText(QStringLiteral("带图片的Quillo"));
+    QTest::mouseClick(control<QPushButton>(pub, "Cmd_Publish"), Qt::LeftButton);
     selectLast(panel, QStringLiteral("发布"));
     panel->Opt_Formatted->click();
     // The request pane scrolled to the body's parts, which are also printed whole.

@@ -96,10 +96,10 @@ int main(int argc, char* argv[]) {
     }
 
     if (filled) {
-        form.publishTab->Text_C->setPlainText(
-            QStringLiteral("今天天气不错，发一条带图片的状态试试。"));
-        form.publishTab->Text_R->setPlainText(
-            QStringLiteral("{\"id\":1001,\"text\":\"今天天气不错\"}"));
+        control<LimitedPlainTextEdit>(form.publishTab, "Text_C")
+            ->setPlainText(QStringLiteral("今天天气不错，发一条带图片的状态试试。"));
+        control<ResultBox>(form.publishTab, "Text_R")
+            ->setPlainText(QStringLiteral("{\"id\":1001,\"text\":\"今天天气不错\"}"));
         control<ResultBox>(form.authTab, "Text_Log")
             ->setPlainText(QStringLiteral(
                 "{\"access_token\":\"abcdef\",\"expires_in\":2592000,\"uid\":\"1234\"}"));

@@ -307,9 +307,11 @@ private slots:
         QCOMPARE(control<QLineEdit>(form->authTab, "Txt_AppSecret")->echoMode(),
                  QLineEdit::Password);
         QCOMPARE(control<QLineEdit>(form->authTab, "Txt_AppKey")->echoMode(), QLineEdit::Normal);
-        QVERIFY(form->publishTab->Check_pic->isChecked());
-        QCOMPARE(form->publishTab->Label_remind->text(), QStringLiteral("还可以输入{0}字"));
-        for (QAbstractScrollArea* both : {form->publishTab->Text_R, form->apiTab->Text_Test}) {
+        QVERIFY(control<QCheckBox>(form->publishTab, "Check_pic")->isChecked());
+        QCOMPARE(control<QLabel>(form->publishTab, "Label_remind")->text(),
+                 QStringLiteral("还可以输入{0}字"));
+        for (QAbstractScrollArea* both :
+             {control<ResultBox>(form->publishTab, "Text_R"), form->apiTab->Text_Test}) {
             QCOMPARE(both->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             QCOMPARE(both->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         }
@@ -320,7 +322,7 @@ private slots:
     }
 
     void browsersAtStartUp() {
-        BrowserControl* web = form->publishTab->Web;
+        BrowserControl* web = control<BrowserControl>(form->publishTab, "Web");
         BrowserControl* web2 = control<BrowserControl>(form->authTab, "Web2");
         BrowserControl* web3 = form->apiTab->Web3;
         QTRY_COMPARE_WITH_TIMEOUT(web->currentAddress(), QStringLiteral("about:blank"), 15000);
@@ -367,7 +369,7 @@ private slots:
     }
 
     void statusBoxTakesAtMost139Characters() {
-        LimitedPlainTextEdit* box = form->publishTab->Text_C;
+        LimitedPlainTextEdit* box = control<LimitedPlainTextEdit>(form->publishTab, "Text_C");
         QCOMPARE(box->maxLength(), 139);
         box->clear();
         box->setFocus();

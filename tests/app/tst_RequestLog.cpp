@@ -224,12 +224,15 @@ private slots:
         // Form POST: publish without a picture.
         form->SSTab1->setCurrentWidget(form->publishTab);
         PublishTab* pub = form->publishTab;
-        pub->Check_pic->setChecked(false);
-        pub->Text_C->setPlainText(QStringLiteral("日志里的 a&b 1+1"));
+        control<QCheckBox>(pub, "Check_pic")->setChecked(false);
+        control<LimitedPlainTextEdit>(pub, "Text_C")
+            ->setPlainText(QStringLiteral("日志里的 a&b 1+1"));
         // From the status box itself: the key publishes and types no line break.
-        pub->Text_C->setFocus();
-        QTest::keyClick(pub->Text_C, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
-        QCOMPARE(pub->Text_C->toPlainText(), QStringLiteral("日志里的 a&b 1+1"));
+        control<LimitedPlainTextEdit>(pub, "Text_C")->setFocus();
+        QTest::keyClick(control<LimitedPlainTextEdit>(pub, "Text_C"), Qt::Key_Enter,
+                        Qt::ControlModifier | Qt::KeypadModifier);
+        QCOMPARE(control<LimitedPlainTextEdit>(pub, "Text_C")->toPlainText(),
+                 QStringLiteral("日志里的 a&b 1+1"));
         auto formRow = last();
         QCOMPARE(formRow->action, QStringLiteral("发布"));
         QCOMPARE(formRow->method, QStringLiteral("POST"));
@@ -247,7 +250,8 @@ private slots:
         press(panel->Opt_Tree);
         QVERIFY(panel->Tree_LogJson->topLevelItemCount() >= 5);
         press(panel->Opt_Raw);
-        QCOMPARE(panel->Text_LogAnswer->toPlainText(), pub->Text_R->toPlainText());
+        QCOMPARE(panel->Text_LogAnswer->toPlainText(),
+                 control<ResultBox>(pub, "Text_R")->toPlainText());
         copyRunAndCompare("/2/t/add?", CurlCommand::Secrets::Revealed);
 
         // Multipart POST: publish with a picture.
@@ -257,11 +261,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(tinyPng());
         }
-        pub->Check_pic->setChecked(true);
-        pub->Text_PicLocation->setText(picture);
-        pub->Text_PicType->setText(QStringLiteral("png"));
-        pub->Text_C->setPlainText(QStringLiteral("带图的日志"));
-        press(pub->Cmd_Publish);
+        control<QCheckBox>(pub, "Check_pic")->setChecked(true);
+        control<QLineEdit>(pub, "Text_PicLocation")->setText(picture);
+        control<QLineEdit>(pub, "Text_PicType")->setText(QStringLiteral("png"));
+        control<LimitedPlainTextEdit>(pub, "Text_C")->setPlainText(QStringLiteral("带图的日志"));
+        press(control<QPushButton>(pub, "Cmd_Publish"));
         auto mp = last();
         QCOMPARE(mp->action, QStringLiteral("发布"));
         QCOMPARE(mp->status, 200);
@@ -378,7 +382,9 @@ private slots:
         QCOMPARE(api->Text_ParamValue.at(1)->text(), QStringLiteral("1"));
 
         QVERIFY(api->Cmd_Test->toolTip().contains(QStringLiteral("Ctrl+Enter")));
-        QVERIFY(form->publishTab->Cmd_Publish->toolTip().contains(QStringLiteral("Ctrl+Enter")));
+        QVERIFY(control<QPushButton>(form->publishTab, "Cmd_Publish")
+                    ->toolTip()
+                    .contains(QStringLiteral("Ctrl+Enter")));
         QVERIFY(api->Cmd_Help->toolTip().contains(QStringLiteral("F1")));
         QVERIFY(api->Cmd_LoadAPI->toolTip().contains(QStringLiteral("Ctrl+L")));
         const int opened = h.browser.opened.size();

@@ -205,11 +205,14 @@ private slots:
             PublishTab* publish = form.publishTab;
             form.SSTab1->setCurrentWidget(publish);
             h.files.answer = picture;
-            press(publish->Cmd_Sel);
-            publish->Text_C->setPlainText(QStringLiteral("找一找秘密"));
-            press(publish->Cmd_Publish);
-            QVERIFY2(publish->Text_R->toPlainText().contains(QStringLiteral("original_pic")),
-                     qPrintable(publish->Text_R->toPlainText()));
+            press(control<QPushButton>(publish, "Cmd_Sel"));
+            control<LimitedPlainTextEdit>(publish, "Text_C")
+                ->setPlainText(QStringLiteral("找一找秘密"));
+            press(control<QPushButton>(publish, "Cmd_Publish"));
+            QVERIFY2(control<ResultBox>(publish, "Text_R")
+                         ->toPlainText()
+                         .contains(QStringLiteral("original_pic")),
+                     qPrintable(control<ResultBox>(publish, "Text_R")->toPlainText()));
 
             // A test call, its documentation fetched on selection.
             ApiTab* api = form.apiTab;

@@ -276,12 +276,13 @@ private slots:
 
             form.SSTab1->setCurrentWidget(form.publishTab);
             h.files.answer = picture;
-            QTest::mouseClick(form.publishTab->Cmd_Sel, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(form.publishTab, "Cmd_Sel"), Qt::LeftButton);
             QCOMPARE(h.files.questions.size(), 1);
             QCOMPARE(h.files.questions.first().initialDir,
                      withFile ? QStringLiteral("/old/pic.png") : folder);
-            QCOMPARE(form.publishTab->Text_PicLocation->text(), picture);
-            QCOMPARE(form.publishTab->Text_PicType->text(), QStringLiteral("png"));
+            QCOMPARE(control<QLineEdit>(form.publishTab, "Text_PicLocation")->text(), picture);
+            QCOMPARE(control<QLineEdit>(form.publishTab, "Text_PicType")->text(),
+                     QStringLiteral("png"));
             QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
         }
         h.form.reset();
@@ -330,7 +331,7 @@ private slots:
         QCOMPARE(FaultFiles::read(h.settingsPath()), original);
 
         h.files.answer = picture;
-        QTest::mouseClick(form.publishTab->Cmd_Sel, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form.publishTab, "Cmd_Sel"), Qt::LeftButton);
         QCOMPARE(h.files.questions.value(0).initialDir, QStringLiteral("/old/pic.png"));
         QCOMPARE(FaultFiles::read(h.settingsPath()),
                  before + section + "customPicPATH=" + picture.toUtf8() + after);
@@ -401,14 +402,14 @@ private slots:
         PublishTab* tab = form.publishTab;
         form.SSTab1->setCurrentWidget(tab);
         h.files.answer = picture;
-        QTest::mouseClick(tab->Cmd_Sel, Qt::LeftButton);
-        tab->Text_C->setPlainText(QStringLiteral("零字节的图片"));
-        tab->Text_R->setPlainText(QStringLiteral("earlier result"));
-        QVERIFY(tab->Check_pic->isChecked());
-        QTest::mouseClick(tab->Cmd_Publish, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Sel"), Qt::LeftButton);
+        control<LimitedPlainTextEdit>(tab, "Text_C")->setPlainText(QStringLiteral("零字节的图片"));
+        control<ResultBox>(tab, "Text_R")->setPlainText(QStringLiteral("earlier result"));
+        QVERIFY(control<QCheckBox>(tab, "Check_pic")->isChecked());
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Publish"), Qt::LeftButton);
 
         QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
-        const QString answer = tab->Text_R->toPlainText();
+        const QString answer = control<ResultBox>(tab, "Text_R")->toPlainText();
         const QJsonObject error = QJsonDocument::fromJson(answer.toUtf8()).object();
         QCOMPARE(error.value("error_code").toInt(), int(ApiErrors::kPictureEmpty));
         QVERIFY2(!error.value("error").toString().isEmpty(), qPrintable(answer));
