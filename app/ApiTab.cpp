@@ -155,6 +155,8 @@ int ApiTab::selectedRow() const {
     return item && item->isSelected() ? row : -1;
 }
 
+void ApiTab::showBlankPage() { Web3->navigate(QStringLiteral("about:blank")); }
+
 void ApiTab::Cmd_utf8Encode_Click() {
     Text_utf8encode->setText(Module_utf8::UTF8Encode(Text_utf8->text()));
 }

@@ -145,7 +145,7 @@ void Form_Quillo::Form_Load() {
     });
 
     publishTab->showBlankPage();
-    apiTab->Web3->navigate(QStringLiteral("about:blank"));
+    apiTab->showBlankPage();
     // Only now: setting the state makes the native window, and the views'
     // first navigation adds GL surfaces that make it anew, which drops a
     // maximized state given to the first one before the window manager sees it.

@@ -44,7 +44,7 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
         if (current == window.publishTab)
             button(window.publishTab, "Cmd_Publish")->click();
         else if (current == window.apiTab)
-            window.apiTab->Cmd_Test->click();
+            button(window.apiTab, "Cmd_Test")->click();
     });
 
     QAction* load = run->addAction(QStringLiteral("载入API接口"));
@@ -52,7 +52,7 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
     load->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QObject::connect(load, &QAction::triggered, &window, [&window] {
         window.SSTab1->setCurrentWidget(window.apiTab);
-        window.apiTab->Cmd_LoadAPI->click();
+        button(window.apiTab, "Cmd_LoadAPI")->click();
     });
 
     if (logDock) {
@@ -66,7 +66,7 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
     docs->setShortcut(QKeySequence(Qt::Key_F1));
     QObject::connect(docs, &QAction::triggered, &window, [&window] {
         window.SSTab1->setCurrentWidget(window.apiTab);
-        window.apiTab->Cmd_Help->click();
+        button(window.apiTab, "Cmd_Help")->click();
     });
 
     // Window-wide, whatever box has the focus.
@@ -75,9 +75,9 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
         window.addAction(action);
     }
     nameKey(button(window.publishTab, "Cmd_Publish"), QStringLiteral("Ctrl+Enter"));
-    nameKey(window.apiTab->Cmd_Test, QStringLiteral("Ctrl+Enter"));
-    nameKey(window.apiTab->Cmd_Help, QStringLiteral("F1"));
-    nameKey(window.apiTab->Cmd_LoadAPI, QStringLiteral("Ctrl+L"));
+    nameKey(button(window.apiTab, "Cmd_Test"), QStringLiteral("Ctrl+Enter"));
+    nameKey(button(window.apiTab, "Cmd_Help"), QStringLiteral("F1"));
+    nameKey(button(window.apiTab, "Cmd_LoadAPI"), QStringLiteral("Ctrl+L"));
 }
 
 }  // namespace WindowKeys

@@ -94,12 +94,12 @@ int main(int argc, char* argv[]) {
     answerAndShoot(1, control<QPushButton>(form.authTab, "Cmd_GetAccess_token"), "Text_Log");
     form.apiTab->sApiMethod = QStringLiteral("get");
     form.apiTab->sApiPath = QStringLiteral("statuses/big");
-    answerAndShoot(2, form.apiTab->Cmd_Test, "Text_Test");
+    answerAndShoot(2, control<QPushButton>(form.apiTab, "Cmd_Test"), "Text_Test");
     // A million characters through the conversion panel.
     QString input(1'000'000, Qt::Uninitialized);
     for (qsizetype i = 0; i < input.size(); ++i) input[i] = QChar(char16_t(0x4E00 + i % 3000));
-    form.apiTab->Text_utf8->setText(input);
-    answerAndShoot(2, form.apiTab->Cmd_utf8Encode, "Text_utf8encode");
+    control<LongLineEdit>(form.apiTab, "Text_utf8")->setText(input);
+    answerAndShoot(2, control<QPushButton>(form.apiTab, "Cmd_utf8Encode"), "Text_utf8encode");
 
     server.stop();
     serving.join();

@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     if (!control<BrowserControl>(form.authTab, "Web2")) return 1;
     ReadyLatch latch;
     latch.watch(control<BrowserControl>(form.publishTab, "Web"));
-    latch.watch(form.apiTab->Web3);
+    latch.watch(control<BrowserControl>(form.apiTab, "Web3"));
     form.show();
     return app.exec();
 }

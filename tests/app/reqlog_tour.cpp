@@ -135,14 +135,14 @@ int main(int argc, char* argv[]) {
     // A test call of every catalogue line.
     form.SSTab1->setCurrentWidget(form.apiTab);
     ApiTab* api = form.apiTab;
-    QTest::mouseClick(api->Cmd_LoadAPI, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(api, "Cmd_LoadAPI"), Qt::LeftButton);
     const QString idText = QString::number(1);
-    for (int i = 0; i < api->List_API->count(); ++i) {
-        api->List_API->setCurrentRow(i);
+    for (int i = 0; i < control<QListWidget>(api, "List_API")->count(); ++i) {
+        control<QListWidget>(api, "List_API")->setCurrentRow(i);
         QTest::qWait(300);
         const QString method = api->sApiPath;
-        for (int k = 0; k < api->Text_ParamValue.size(); ++k) {
-            const QString name = api->label_ParamName.at(k)->text();
+        for (int k = 0; k < controlFamily<QLineEdit>(api, "Text_ParamValue").size(); ++k) {
+            const QString name = controlFamily<QLabel>(api, "label_ParamName").at(k)->text();
             QString value;
             if (name == u"status" || name == u"comment")
                 value = QStringLiteral("接口演示 %1").arg(i);
@@ -161,19 +161,22 @@ int main(int argc, char* argv[]) {
                 const qsizetype at = home.indexOf(QStringLiteral("\"idstr\":\""));
                 value = at < 0 ? idText : home.mid(at + 9, home.indexOf(u'"', at + 9) - at - 9);
             }
-            api->Text_ParamValue.at(k)->setText(value);
+            controlFamily<QLineEdit>(api, "Text_ParamValue").at(k)->setText(value);
         }
-        QTest::mouseClick(api->Cmd_Test, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(api, "Cmd_Test"), Qt::LeftButton);
         std::printf("%s: %s\n", qPrintable(method),
-                    qPrintable(api->Text_Test->toPlainText().left(120)));
+                    qPrintable(control<ResultBox>(api, "Text_Test")->toPlainText().left(120)));
     }
     // The timeline again, its answer formatted, and copied as curl with secrets.
-    for (int i = 0; i < api->List_API->count(); ++i)
-        if (api->List_API->item(i)->text().contains(QStringLiteral("|t/home_timeline|")))
-            api->List_API->setCurrentRow(i);
-    api->Text_ParamValue_0->setText(QStringLiteral("2"));
-    api->Text_ParamValue.at(1)->setText(QStringLiteral("1"));
-    QTest::mouseClick(api->Cmd_Test, Qt::LeftButton);
+    for (int i = 0; i < control<QListWidget>(api, "List_API")->count(); ++i)
+        if (control<QListWidget>(api, "List_API")
+                ->item(i)
+                ->text()
+                .contains(QStringLiteral("|t/home_timeline|")))
+            control<QListWidget>(api, "List_API")->setCurrentRow(i);
+    control<QLineEdit>(api, "Text_ParamValue_0")->setText(QStringLiteral("2"));
+    controlFamily<QLineEdit>(api, "Text_ParamValue").at(1)->setText(QStringLiteral("1"));
+    QTest::mouseClick(control<QPushButton>(api, "Cmd_Test"), Qt::LeftButton);
     selectLast(panel, QStringLiteral("测试结果"));
     panel->Opt_Formatted->click();
     shot("4-timeline-formatted");
@@ -184,7 +187,7 @@ int main(int argc, char* argv[]) {
     script.close();
     QFile answer(outFolder + QStringLiteral("/program-answer.txt"));
     answer.open(QIODevice::WriteOnly);
-    answer.write(api->Text_Test->toPlainText().toUtf8());
+    answer.write(control<ResultBox>(api, "Text_Test")->toPlainText().toUtf8());
     answer.close();
 
     form.logDock->Tab_Log->setCurrentWidget(form.logDock->historyPanel);

@@ -200,10 +200,13 @@ private slots:
     }
 
     void theDocumentationViewReadsInTheDesktopsSansSerifChineseFace() {
-        const QString family =
-            form->apiTab->Web3->settings()->fontFamily(QWebEngineSettings::StandardFont);
+        const QString family = control<BrowserControl>(form->apiTab, "Web3")
+                                   ->settings()
+                                   ->fontFamily(QWebEngineSettings::StandardFont);
         QCOMPARE(family, DesktopFonts::sansSerifCjkFamily());
-        QCOMPARE(form->apiTab->Web3->settings()->fontFamily(QWebEngineSettings::SansSerifFont),
+        QCOMPARE(control<BrowserControl>(form->apiTab, "Web3")
+                     ->settings()
+                     ->fontFamily(QWebEngineSettings::SansSerifFont),
                  family);
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese),
                  qPrintable(family));
@@ -213,7 +216,7 @@ private slots:
     // A documentation table as the platform's pages have it: a Chinese
     // heading over short Latin words, beside a long explanation.
     void theDocumentationTablesHeadingsStayOnOneLine() {
-        BrowserControl* view = form->apiTab->Web3;
+        BrowserControl* view = control<BrowserControl>(form->apiTab, "Web3");
         QString longText;
         for (int i = 0; i < 8; ++i)
             longText += QStringLiteral("令牌接口发给的访问令牌；放在查询串或表单中。");
@@ -294,13 +297,18 @@ private slots:
 
     void designedPlacesOfTheParameterPanel() {
         ApiTab* api = form->apiTab;
-        QCOMPARE(api->Frame_param->geometry(), twips(api, 6480, 420, 8775, 2295));
-        QCOMPARE(api->label_ParamName_0->geometry(), twips(api, 240, 240, 855, 255));
-        QCOMPARE(api->Text_ParamValue_0->geometry(), twips(api, 1200, 240, 1575, 270));
-        QCOMPARE(api->label_ParamName, QList<QLabel*>{api->label_ParamName_0});
-        QCOMPARE(api->Text_ParamValue, QList<QLineEdit*>{api->Text_ParamValue_0});
-        QCOMPARE(api->label_ParamName_0->property("index"), QVariant(0));
-        QCOMPARE(api->Text_ParamValue_0->property("index"), QVariant(0));
+        QCOMPARE(control<QGroupBox>(api, "Frame_param")->geometry(),
+                 twips(api, 6480, 420, 8775, 2295));
+        QCOMPARE(control<QLabel>(api, "label_ParamName_0")->geometry(),
+                 twips(api, 240, 240, 855, 255));
+        QCOMPARE(control<QLineEdit>(api, "Text_ParamValue_0")->geometry(),
+                 twips(api, 1200, 240, 1575, 270));
+        QCOMPARE(controlFamily<QLabel>(api, "label_ParamName"),
+                 QList<QLabel*>{control<QLabel>(api, "label_ParamName_0")});
+        QCOMPARE(controlFamily<QLineEdit>(api, "Text_ParamValue"),
+                 QList<QLineEdit*>{control<QLineEdit>(api, "Text_ParamValue_0")});
+        QCOMPARE(control<QLabel>(api, "label_ParamName_0")->property("index"), QVariant(0));
+        QCOMPARE(control<QLineEdit>(api, "Text_ParamValue_0")->property("index"), QVariant(0));
     }
 
     void designTimeProperties() {
@@ -310,8 +318,8 @@ private slots:
         QVERIFY(control<QCheckBox>(form->publishTab, "Check_pic")->isChecked());
         QCOMPARE(control<QLabel>(form->publishTab, "Label_remind")->text(),
                  QStringLiteral("还可以输入{0}字"));
-        for (QAbstractScrollArea* both :
-             {control<ResultBox>(form->publishTab, "Text_R"), form->apiTab->Text_Test}) {
+        for (QAbstractScrollArea* both : {control<ResultBox>(form->publishTab, "Text_R"),
+                                          control<ResultBox>(form->apiTab, "Text_Test")}) {
             QCOMPARE(both->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             QCOMPARE(both->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         }
@@ -324,7 +332,7 @@ private slots:
     void browsersAtStartUp() {
         BrowserControl* web = control<BrowserControl>(form->publishTab, "Web");
         BrowserControl* web2 = control<BrowserControl>(form->authTab, "Web2");
-        BrowserControl* web3 = form->apiTab->Web3;
+        BrowserControl* web3 = control<BrowserControl>(form->apiTab, "Web3");
         QTRY_COMPARE_WITH_TIMEOUT(web->currentAddress(), QStringLiteral("about:blank"), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(web3->currentAddress(), QStringLiteral("about:blank"), 15000);
         QCOMPARE(web2->currentAddress(), QString());  // not navigated until the login
@@ -361,11 +369,12 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, output);
         ApiTab* api = form->apiTab;
-        api->Text_utf8->setText(input);
-        api->Text_utf8encode->setText(QStringLiteral("old result"));
+        control<LongLineEdit>(api, "Text_utf8")->setText(input);
+        control<LongLineEdit>(api, "Text_utf8encode")->setText(QStringLiteral("old result"));
         QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton);
-        QCOMPARE(api->Text_utf8encode->text(), output);
-        QCOMPARE(api->Text_utf8->text(), input);  // the upper box is only read
+        QCOMPARE(control<LongLineEdit>(api, "Text_utf8encode")->text(), output);
+        QCOMPARE(control<LongLineEdit>(api, "Text_utf8")->text(),
+                 input);  // the upper box is only read
     }
 
     void statusBoxTakesAtMost139Characters() {

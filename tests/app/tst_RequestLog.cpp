@@ -192,26 +192,31 @@ private slots:
         QTest::keyClick(form, Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(form->SSTab1->currentWidget(), form->apiTab);
         ApiTab* api = form->apiTab;
-        QVERIFY(api->List_API->count() >= 9);
+        QVERIFY(control<QListWidget>(api, "List_API")->count() >= 9);
         int timeline = -1;
-        for (int i = 0; i < api->List_API->count(); ++i)
-            if (api->List_API->item(i)->text().contains(QStringLiteral("|t/home_timeline|")))
+        for (int i = 0; i < control<QListWidget>(api, "List_API")->count(); ++i)
+            if (control<QListWidget>(api, "List_API")
+                    ->item(i)
+                    ->text()
+                    .contains(QStringLiteral("|t/home_timeline|")))
                 timeline = i;
-        api->List_API->setCurrentRow(timeline);
+        control<QListWidget>(api, "List_API")->setCurrentRow(timeline);
         QCOMPARE(last()->action, QStringLiteral("接口说明"));
         QCOMPARE(last()->status, 200);
-        api->Text_ParamValue_0->setText(QStringLiteral("3"));
-        api->Text_ParamValue.at(1)->setText(QStringLiteral("1"));
+        control<QLineEdit>(api, "Text_ParamValue_0")->setText(QStringLiteral("3"));
+        controlFamily<QLineEdit>(api, "Text_ParamValue").at(1)->setText(QStringLiteral("1"));
 
         // GET through Ctrl+Enter, from a box that has the focus.
-        api->Text_ParamValue_0->setFocus();
-        QTest::keyClick(api->Text_ParamValue_0, Qt::Key_Return, Qt::ControlModifier);
+        control<QLineEdit>(api, "Text_ParamValue_0")->setFocus();
+        QTest::keyClick(control<QLineEdit>(api, "Text_ParamValue_0"), Qt::Key_Return,
+                        Qt::ControlModifier);
         auto get = last();
         QCOMPARE(get->action, QStringLiteral("测试结果"));
         QCOMPARE(get->method, QStringLiteral("GET"));
         QCOMPARE(get->status, 200);
         QCOMPARE(get->bytesSent, 0);
-        QCOMPARE(get->bytesReceived, api->Text_Test->toPlainText().toUtf8().size());
+        QCOMPARE(get->bytesReceived,
+                 control<ResultBox>(api, "Text_Test")->toPlainText().toUtf8().size());
         const QString token = form->quillo().c_access_Token;
         QVERIFY(get->url.contains(token));  // kept as sent ...
         select(get);
@@ -337,7 +342,7 @@ private slots:
             QStringLiteral("http://127.0.0.1:%1/2/{0}").arg(unusedLoopbackPort());
         form->SSTab1->setCurrentWidget(form->apiTab);
         const int messages = h.messages.messages.size();
-        press(form->apiTab->Cmd_Test);
+        press(control<QPushButton>(form->apiTab, "Cmd_Test"));
         form->quillo().c_baseUrl = saved;
         QCOMPARE(h.messages.messages.size(), messages + 1);
         auto row = last();
@@ -376,17 +381,21 @@ private slots:
         // The newest call is the one to the closed port; the one before it had count=3.
         history->List_History->setCurrentRow(1);
         QVERIFY(history->List_History->currentItem()->text().contains(QStringLiteral("count=3")));
-        api->Text_ParamValue_0->clear();
+        control<QLineEdit>(api, "Text_ParamValue_0")->clear();
         press(history->Cmd_HistoryRestore);
-        QCOMPARE(api->Text_ParamValue_0->text(), QStringLiteral("3"));
-        QCOMPARE(api->Text_ParamValue.at(1)->text(), QStringLiteral("1"));
+        QCOMPARE(control<QLineEdit>(api, "Text_ParamValue_0")->text(), QStringLiteral("3"));
+        QCOMPARE(controlFamily<QLineEdit>(api, "Text_ParamValue").at(1)->text(),
+                 QStringLiteral("1"));
 
-        QVERIFY(api->Cmd_Test->toolTip().contains(QStringLiteral("Ctrl+Enter")));
+        QVERIFY(control<QPushButton>(api, "Cmd_Test")
+                    ->toolTip()
+                    .contains(QStringLiteral("Ctrl+Enter")));
         QVERIFY(control<QPushButton>(form->publishTab, "Cmd_Publish")
                     ->toolTip()
                     .contains(QStringLiteral("Ctrl+Enter")));
-        QVERIFY(api->Cmd_Help->toolTip().contains(QStringLiteral("F1")));
-        QVERIFY(api->Cmd_LoadAPI->toolTip().contains(QStringLiteral("Ctrl+L")));
+        QVERIFY(control<QPushButton>(api, "Cmd_Help")->toolTip().contains(QStringLiteral("F1")));
+        QVERIFY(
+            control<QPushButton>(api, "Cmd_LoadAPI")->toolTip().contains(QStringLiteral("Ctrl+L")));
         const int opened = h.browser.opened.size();
         QTest::keyClick(form, Qt::Key_F1);
         QCOMPARE(h.browser.opened.size(), opened + 1);

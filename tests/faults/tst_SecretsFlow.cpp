@@ -218,22 +218,25 @@ private slots:
             ApiTab* api = form.apiTab;
             form.SSTab1->setCurrentWidget(api);
             api->setDocSiteRoot(root);
-            press(api->Cmd_LoadAPI);
+            press(control<QPushButton>(api, "Cmd_LoadAPI"));
             const auto lines =
-                api->List_API->findItems(QStringLiteral("|t/home_timeline|"), Qt::MatchContains);
+                control<QListWidget>(api, "List_API")
+                    ->findItems(QStringLiteral("|t/home_timeline|"), Qt::MatchContains);
             QCOMPARE(lines.size(), 1);
-            api->List_API->setCurrentItem(lines.first());
+            control<QListWidget>(api, "List_API")->setCurrentItem(lines.first());
             QCOMPARE(api->sApiPath, QStringLiteral("t/home_timeline"));
-            press(api->Cmd_Test);
-            QVERIFY2(api->Text_Test->toPlainText().contains(QStringLiteral("statuses")),
-                     qPrintable(api->Text_Test->toPlainText()));
+            press(control<QPushButton>(api, "Cmd_Test"));
+            QVERIFY2(control<ResultBox>(api, "Text_Test")
+                         ->toPlainText()
+                         .contains(QStringLiteral("statuses")),
+                     qPrintable(control<ResultBox>(api, "Text_Test")->toPlainText()));
 
             // The same call to a closed port.
             const int closed = LoopbackServer::closedPort();
             const QString closedRoot = QStringLiteral("http://127.0.0.1:%1").arg(closed);
             quillo.c_baseUrl = closedRoot + QStringLiteral("/2/{0}");
             const qsizetype before = h.messages.messages.size();
-            press(api->Cmd_Test);
+            press(control<QPushButton>(api, "Cmd_Test"));
             QCOMPARE(h.messages.messages.size(), before + 1);
             quillo.c_baseUrl = root + QStringLiteral("/2/{0}");
 

@@ -91,7 +91,7 @@ class WindowFaultsTest : public QObject {
         form.SSTab1->setCurrentWidget(api);
         api->sApiPath = QStringLiteral("t/home_timeline");
         api->sApiMethod = QStringLiteral("get");
-        api->Text_Test->setPlainText(QStringLiteral("earlier result"));
+        control<ResultBox>(api, "Text_Test")->setPlainText(QStringLiteral("earlier result"));
         return api;
     }
 
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(api);
         const QByteArray settings = FaultFiles::read(h.settingsPath());
         PaintCounter counter;
-        api->Text_Test->viewport()->installEventFilter(&counter);
+        control<ResultBox>(api, "Text_Test")->viewport()->installEventFilter(&counter);
 
         struct {
             QString label;
@@ -126,7 +126,7 @@ private slots:
                 dialog->labelText().contains(QStringLiteral("已接收 1000 字节"))) {
                 seen.label = dialog->labelText();
                 counter.paints = 0;
-                api->Text_Test->viewport()->update();
+                control<ResultBox>(api, "Text_Test")->viewport()->update();
                 state = 1;
             } else if (state == 1 && counter.paints > 0) {
                 seen.painted = true;
@@ -136,7 +136,8 @@ private slots:
             }
         });
         driver.start();
-        QTest::mouseClick(api->Cmd_Test, Qt::LeftButton);  // returns once the request has ended
+        QTest::mouseClick(control<QPushButton>(api, "Cmd_Test"),
+                          Qt::LeftButton);  // returns once the request has ended
         driver.stop();
 
         QVERIFY2(seen.label.contains(server.hostAndPort()), qPrintable(seen.label));
@@ -148,7 +149,8 @@ private slots:
         QVERIFY2(message.text.contains(QStringLiteral("取消")), qPrintable(message.text));
         QVERIFY2(message.text.contains(server.hostAndPort()), qPrintable(message.text));
         QVERIFY(!message.text.contains(QStringLiteral("TOKENMARK42")));
-        QCOMPARE(api->Text_Test->toPlainText(), QStringLiteral("earlier result"));
+        QCOMPARE(control<ResultBox>(api, "Text_Test")->toPlainText(),
+                 QStringLiteral("earlier result"));
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!h.form->findChild<QProgressDialog*>());
         QCOMPARE(FaultFiles::read(h.settingsPath()), settings);
@@ -186,11 +188,11 @@ private slots:
         QVERIFY(api);
         const QByteArray settings = FaultFiles::read(h.settingsPath());
 
-        QTest::mouseClick(api->Cmd_Test, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(api, "Cmd_Test"), Qt::LeftButton);
         QCOMPARE(server.requestCount(), 1);
         if (reasonPart.isEmpty()) {
             QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
-            QCOMPARE(api->Text_Test->toPlainText(), shown);
+            QCOMPARE(control<ResultBox>(api, "Text_Test")->toPlainText(), shown);
         } else {
             QCOMPARE(h.messages.messages.size(), 1);
             const auto& message = h.messages.messages.first();
@@ -199,7 +201,8 @@ private slots:
             QVERIFY2(message.text.contains(reasonPart, Qt::CaseInsensitive),
                      qPrintable(message.text));
             QVERIFY(!message.text.contains(QStringLiteral("TOKENMARK42")));
-            QCOMPARE(api->Text_Test->toPlainText(), QStringLiteral("earlier result"));
+            QCOMPARE(control<ResultBox>(api, "Text_Test")->toPlainText(),
+                     QStringLiteral("earlier result"));
         }
         QCOMPARE(FaultFiles::read(h.settingsPath()), settings);
     }
@@ -349,8 +352,8 @@ private slots:
         Form_Quillo& form = h.open();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QListWidget* list = form.apiTab->List_API;
-        QTest::mouseClick(form.apiTab->Cmd_LoadAPI, Qt::LeftButton);
+        QListWidget* list = control<QListWidget>(form.apiTab, "List_API");
+        QTest::mouseClick(control<QPushButton>(form.apiTab, "Cmd_LoadAPI"), Qt::LeftButton);
         QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
         QCOMPARE(list->count(), 100000);
         QCOMPARE(list->item(0)->text(), QStringLiteral("接口0|t/m0|a=&b|get|/wiki/t/m0"));
