@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/BrowserControl.h"
+#include "app/BrowserLegLog.h"
 #include "app/Controls.h"
 #include "app/MessageSink.h"
 #include "app/RequestGuard.h"
@@ -44,6 +45,8 @@ void AuthTab::createControls() {
         makeControl<QGroupBox>(this, "Frame9", {120, 2520, 15135, 6360}, QStringLiteral("登录"));
     Text_Location = makeControl<QLineEdit>(Frame9, "Text_Location", {120, 300, 14895, 330});
     Web2 = makeControl<BrowserControl>(Frame9, "Web2", {120, 720, 14895, 5520}, &m_ctx.profile);
+    BrowserLegLog::watch(
+        Web2->page(), m_ctx.quillo.requests().log);  // the login's pages as rows of the request log
 
     // Screen readers hear each input by the label beside it, not by the frame around it.
     Txt_AppKey->setAccessibleName(Label4->text());

@@ -119,8 +119,14 @@ void Form_Quillo::createControls() {
 }
 
 void Form_Quillo::createLogAndKeys() {
-    logDock = new RequestLogDock(*m_log, apiTab->history(), this, Form_Page->width());
+    logDock = new RequestLogDock(m_requests, apiTab->history(), this, Form_Page->width());
     logTools = new RequestLogTools(*logDock->logPanel, *m_log, m_ctx->files);
+    logDock->logPanel->setSecrets([this](const QString& name) {
+        if (name == u"access_token") return m_quillo->c_access_Token;
+        if (name == u"client_secret") return m_quillo->c_App_Secret;
+        if (name == u"code") return m_quillo->c_code;
+        return QString();
+    });
     tokenLine = new TokenStatusLine(statusBar());
     statusBar()->addWidget(tokenLine, 1);
     connect(authTab, &AuthTab::tokenAnswered, this, [this](const QString& answer) {

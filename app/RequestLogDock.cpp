@@ -12,7 +12,7 @@ namespace {
 constexpr int kNarrowest = 320;
 }
 
-RequestLogDock::RequestLogDock(ExchangeLog& log, const TestCallHistory& history,
+RequestLogDock::RequestLogDock(const RequestContext& requests, const TestCallHistory& history,
                                QMainWindow* window, int pageWidth)
     : QDockWidget(QStringLiteral("请求日志"), window), m_window(window), m_pageWidth(pageWidth) {
     setObjectName(QStringLiteral("Dock_Log"));
@@ -20,7 +20,8 @@ RequestLogDock::RequestLogDock(ExchangeLog& log, const TestCallHistory& history,
     setMinimumWidth(kNarrowest);
     Tab_Log = new QTabWidget(this);
     Tab_Log->setObjectName(QStringLiteral("Tab_Log"));
-    logPanel = new RequestLogPanel(log, Tab_Log);
+    Tab_Log->setAccessibleName(QStringLiteral("请求日志和测试历史"));
+    logPanel = new RequestLogPanel(requests, Tab_Log);
     historyPanel = new TestHistoryPanel(history, Tab_Log);
     Tab_Log->addTab(logPanel, QStringLiteral("请求日志"));
     Tab_Log->addTab(historyPanel, QStringLiteral("测试历史"));

@@ -4,6 +4,18 @@
 #include <QThread>
 
 #include "http/ExchangeText.h"
+#include "http/TokenTrail.h"
+
+namespace {
+
+// Which token a call carried, by a fingerprint that does not reveal it.
+QString withTokenTag(const QString& action, const ExchangeRecord& r) {
+    const QString tag = TokenTrail::tag(r);
+    if (tag.isEmpty()) return action;
+    return action.isEmpty() ? tag : action + QStringLiteral(" · ") + tag;
+}
+
+}  // namespace
 
 RequestLogModel::RequestLogModel(ExchangeLog& log, QObject* parent)
     : QAbstractTableModel(parent), m_log(log) {
@@ -55,6 +67,15 @@ int RequestLogModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+QString RequestLogModel::withOrigin(const QString& action, const ExchangeRecord& r) const {
+    if (r.resentFrom == 0) return action;
+    // A resent row names its origin by the time column of that row.
+    const ExchangeLog::Row from = m_log.find(r.resentFrom);
+    return action + QStringLiteral(" ← ") +
+           (from ? from->startedAt.toString(QStringLiteral("HH:mm:ss.zzz"))
+                 : QStringLiteral("已移出日志"));
+}
+
 ExchangeLog::Row RequestLogModel::rowAt(int row) const {
     return row >= 0 && row < m_rows.size() ? m_rows[row] : nullptr;
 }
@@ -76,7 +97,7 @@ QVariant RequestLogModel::data(const QModelIndex& index, int role) const {
         case Time:
             return r.startedAt.toString(QStringLiteral("HH:mm:ss.zzz"));
         case Action:
-            return r.action;
+            return withTokenTag(withOrigin(r.action, r), r);
         case Method:
             return r.method;
         case Address:

@@ -29,6 +29,7 @@ signals:
 
 private:
     void follow();
+    QString withOrigin(const QString& action, const ExchangeRecord& record) const;
 
     ExchangeLog& m_log;
     QList<ExchangeLog::Row> m_rows;

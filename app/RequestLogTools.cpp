@@ -7,12 +7,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <algorithm>
 
 #include "app/CompareRowsDialog.h"
 #include "app/CurlImportDialog.h"
 #include "app/FileChooser.h"
+#include "app/RequestLogFilterBar.h"
 #include "app/RequestLogModel.h"
 #include "app/RequestLogPanel.h"
 #include "http/ExchangeLog.h"
@@ -21,8 +23,9 @@ namespace {
 
 QList<int> selectedRowNumbers(const RequestLogPanel& panel) {
     QList<int> rows;
+    // The table shows the rows the filter lets through: count in the log's rows.
     for (const QModelIndex& index : panel.Grid_Log->selectionModel()->selectedRows())
-        rows.append(index.row());
+        rows.append(panel.filterBar->shown()->mapToSource(index).row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }

@@ -10,6 +10,7 @@ TestHistoryPanel::TestHistoryPanel(const TestCallHistory& history, QWidget* pare
     : QWidget(parent), m_history(history) {
     List_History = new QListWidget(this);
     List_History->setObjectName(QStringLiteral("List_History"));
+    List_History->setAccessibleName(QStringLiteral("测试历史列表"));
     Cmd_HistoryRestore = new QPushButton(QStringLiteral("填回"), this);
     Cmd_HistoryRestore->setObjectName(QStringLiteral("Cmd_HistoryRestore"));
     Cmd_HistoryRestore->setToolTip(

@@ -17,6 +17,7 @@ public:
 
 private:
     void refresh();
+    void warnOfExpiry(const QDateTime& now);
 
     TokenState m_state;
     QTimer m_tick;

@@ -211,21 +211,33 @@ add_bigtext("Conversion boxes, 1 M in / 9 M out: longest stall with focus",
 # ---- end of bench/bigtext ----
 
 # --- sandbox: many clients, timeline reads, a kill (sandbox_load/_timeline/_kill.log) ---
-# Throughput is given as time per request, so that lower is better here too:
-# a ratio <= 2.00 is at least half the trivial server's requests/s.
+# The sandbox process under wrk's kept-alive publish/timeline mix, as time per
+# request (lower is better), against nginx serving a fixed 200 and a trivial
+# server on the same HTTP library, both driven by the same wrk in this run.
 sandbox_load = load_results("sandbox_load.log")
-for clients in (16, 64, 256):
-    add(f"Sandbox, {clients} clients publishing and reading: time a request vs trivial "
-        "server (TCP_NODELAY)", *sandbox_load.get(f"sandbox_load_us_per_request_{clients}",
-                                                  (None, None)),
-        2.00, lambda us: f"{us:.1f} us")
-p99 = sandbox_load.get("sandbox_load_p99_ms_16", (None, None))[0]
-add("Sandbox, 16 clients: p99 latency vs 10 ms", p99, 10.0, 1.00, lambda ms: f"{ms:.2f} ms")
-add("Sandbox under load: statuses accepted vs found in the timeline",
-    *sandbox_load.get("sandbox_load_accepted_vs_in_timeline", (None, None)), 1.00,
+for connections in (16, 256, 1024, 4096):
+    add(f"Sandbox, {connections:,} wrk connections: time a request vs nginx (fixed 200)",
+        *sandbox_load.get(f"sandbox_wrk_us_vs_nginx_{connections}", (None, None)), 4.00,
+        lambda us: f"{us:.2f} us")
+    add(f"Sandbox, {connections:,} wrk connections: time a request vs trivial same-library server",
+        *sandbox_load.get(f"sandbox_wrk_us_vs_trivial_{connections}", (None, None)), 1.20,
+        lambda us: f"{us:.2f} us")
+add_limit("Sandbox, 1,024 wrk connections: p99 (ref: nginx's)",
+          *sandbox_load.get("sandbox_wrk_p99_ms_1024", (None, None)), 10.0,
+          lambda ms: f"{ms:.2f} ms", "<= 10 ms")
+add("Sandbox under wrk: requests vs answered 2xx",
+    *sandbox_load.get("sandbox_wrk_requests_vs_answered", (None, None)), 1.00,
     lambda n: f"{n:.0f}")
-add("Sandbox under load: requests sent vs answered 200",
-    *sandbox_load.get("sandbox_load_sent_vs_answered", (None, None)), 1.00, lambda n: f"{n:.0f}")
+add("Sandbox: 10,000 clients connecting at once vs answered 200",
+    *sandbox_load.get("sandbox_clients_at_once_vs_answered", (None, None)), 1.00,
+    lambda n: f"{n:.0f}")
+add_limit("Sandbox, 8 slow uploads and 16 slow readers: others' slowest upload or read "
+          "(ref: without them)",
+          *sandbox_load.get("sandbox_slow_clients_others_slowest_ms", (None, None)), 1000.0,
+          lambda ms: f"{ms:.1f} ms", "<= 1000 ms")
+add("Sandbox, 8 slow uploads and 16 slow readers: others' requests vs answered",
+    *sandbox_load.get("sandbox_slow_clients_others_sent_vs_answered", (None, None)), 1.00,
+    lambda n: f"{n:.0f}")
 sandbox_timeline = load_results("sandbox_timeline.log")
 for tag, label in (("middle", "middle"), ("last", "last")):
     add(f"Timeline read, page of 20 of 1,000,000 stored: {label} page vs the first",

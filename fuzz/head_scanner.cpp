@@ -6,10 +6,11 @@
 // received is AddressSanitizer's to see. Its verdicts must be the same fed
 // whole or in pieces, never change once given, and agree with a reading of the
 // stated rules of its own: the head ends at the first line that is exactly
-// CRLF after the request line (lines cut at LF), at most maxHeadBytes and
-// maxHeaderLines header lines, one plain Content-Length (1 to 18 digits, the
-// same value if repeated, never with Transfer-Encoding), at most maxBodyBytes,
-// and a body up to gatheredBodyBytes gathered with the head.
+// CRLF after the request line (lines cut at LF); at most maxHeadBytes, at most
+// maxLineBytes a line and maxHeaderLines header lines, the limit broken at the
+// earliest byte deciding; one plain Content-Length (1 to 18 digits, the same
+// value if repeated), or one Transfer-Encoding that is "chunked", never both;
+// at most maxBodyBytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -37,8 +38,12 @@ const char* nameOf(Verdict v) {
             return "Ready";
         case Verdict::HeadTooLarge:
             return "HeadTooLarge";
-        case Verdict::BadFraming:
-            return "BadFraming";
+        case Verdict::TargetTooLong:
+            return "TargetTooLong";
+        case Verdict::BadLength:
+            return "BadLength";
+        case Verdict::BadCoding:
+            return "BadCoding";
         case Verdict::BodyTooLarge:
             return "BodyTooLarge";
     }
@@ -47,8 +52,7 @@ const char* nameOf(Verdict v) {
 
 struct Expected {
     Verdict verdict = Verdict::NeedMore;
-    size_t headBytes = 0;         // when Ready
-    bool bodyLeftToRead = false;  // when Ready
+    size_t headBytes = 0;  // when Ready
 };
 
 std::string lower(std::string_view text) {
@@ -64,19 +68,51 @@ std::string_view trimBlanks(std::string_view text) {
     return text.substr(b, text.find_last_not_of(" \t") - b + 1);
 }
 
+// A broken limit: the verdict, and the count of bytes received when it broke.
+struct Break {
+    Verdict verdict;
+    size_t at;
+};
+
+// The limits on size and lines, each with the byte whose arrival breaks it;
+// the earliest decides, a line's before the size's at the same byte.
+std::optional<Verdict> brokenLimit(std::string_view all, size_t headEnd,
+                                   const HeadScanner::Limits& limits) {
+    std::vector<Break> breaks;
+    const std::string_view head = headEnd ? all.substr(0, headEnd) : all;
+    size_t start = 0;
+    size_t complete = 0;  // lines ended by LF, the blank line at the end not counted
+    for (size_t piece = 0; start < head.size(); ++piece) {
+        const size_t lf = head.find('\n', start);
+        const size_t end = lf == std::string_view::npos ? head.size() : lf + 1;
+        if (end - start > limits.maxLineBytes)
+            breaks.push_back({piece == 0 ? Verdict::TargetTooLong : Verdict::HeadTooLarge,
+                              start + limits.maxLineBytes + 1});
+        const bool blankAtEnd = headEnd && end == headEnd;
+        if (lf != std::string_view::npos && !blankAtEnd &&
+            ++complete == static_cast<size_t>(limits.maxHeaderLines) + 2)
+            breaks.push_back({Verdict::HeadTooLarge, end});
+        start = end;
+    }
+    if (head.size() > limits.maxHeadBytes)
+        breaks.push_back({Verdict::HeadTooLarge, limits.maxHeadBytes + 1});
+    if (breaks.empty()) return std::nullopt;
+    return std::min_element(breaks.begin(), breaks.end(),
+                            [](const Break& a, const Break& b) { return a.at < b.at; })
+        ->verdict;
+}
+
 // The rules read on everything received, written apart from the scanner.
 Expected judge(std::string_view all, const HeadScanner::Limits& limits) {
     const size_t blank = all.find("\n\r\n");  // a CRLF line right after some line
     const size_t headEnd = blank == std::string_view::npos ? 0 : blank + 3;
-    const std::string_view lines = headEnd ? all.substr(0, blank + 1) : all;
-    const auto complete = static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n'));
-    // The request line and at most maxHeaderLines header lines.
-    if (complete > static_cast<size_t>(limits.maxHeaderLines) + 1) return {Verdict::HeadTooLarge};
-    if ((headEnd ? headEnd : all.size()) > limits.maxHeadBytes) return {Verdict::HeadTooLarge};
+    if (const auto broken = brokenLimit(all, headEnd, limits)) return {*broken};
     if (!headEnd) return {Verdict::NeedMore};
 
+    const std::string_view lines = all.substr(0, blank + 1);
     std::optional<std::string> length;
-    bool chunked = false, expect = false;
+    int codings = 0;
+    bool chunked = false;
     std::string_view rest = lines.substr(lines.find('\n') + 1);
     while (!rest.empty()) {
         const size_t lf = rest.find('\n');
@@ -91,21 +127,18 @@ Expected judge(std::string_view all, const HeadScanner::Limits& limits) {
         if (name == "content-length") {
             const bool digits = !value.empty() && value.size() <= 18 &&
                                 value.find_first_not_of("0123456789") == std::string::npos;
-            if (!digits || (length && *length != value)) return {Verdict::BadFraming};
+            if (!digits || (length && *length != value)) return {Verdict::BadLength};
             length = value;
         } else if (name == "transfer-encoding") {
-            chunked = true;
-        } else if (name == "expect") {
-            expect = true;
+            ++codings;
+            chunked = lower(value) == "chunked";
         }
     }
-    if (chunked && length) return {Verdict::BadFraming};
+    if (codings > 1 || (codings == 1 && !chunked)) return {Verdict::BadCoding};
+    if (codings == 1 && length) return {Verdict::BadLength};
     const unsigned long long bodyBytes = length ? std::stoull(*length) : 0;
     if (bodyBytes > limits.maxBodyBytes) return {Verdict::BodyTooLarge};
-    const bool later = chunked || expect || bodyBytes > limits.gatheredBodyBytes;
-    const size_t gathered = later ? 0 : static_cast<size_t>(bodyBytes);
-    if (all.size() < headEnd + gathered) return {Verdict::NeedMore};
-    return {Verdict::Ready, headEnd, later};
+    return {Verdict::Ready, headEnd};
 }
 
 // A prefix of the input in a heap block of its own exact size.
@@ -121,8 +154,8 @@ struct Received {
 
 std::string report(std::string_view all, const HeadScanner::Limits& l, const std::string& what) {
     return what + "\nlimits head " + std::to_string(l.maxHeadBytes) + " lines " +
-           std::to_string(l.maxHeaderLines) + " body " + std::to_string(l.maxBodyBytes) +
-           " gathered " + std::to_string(l.gatheredBodyBytes) + "\ninput " + FuzzCheck::shown(all);
+           std::to_string(l.maxHeaderLines) + " line " + std::to_string(l.maxLineBytes) + " body " +
+           std::to_string(l.maxBodyBytes) + "\ninput " + FuzzCheck::shown(all);
 }
 
 }  // namespace
@@ -134,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         limits.maxHeadBytes = fdp.ConsumeIntegralInRange<size_t>(0, 600);
         limits.maxHeaderLines = fdp.ConsumeIntegralInRange(0, 12);
         limits.maxBodyBytes = fdp.ConsumeIntegralInRange<size_t>(0, 400);
-        limits.gatheredBodyBytes = fdp.ConsumeIntegralInRange<size_t>(0, 100);
+        limits.maxLineBytes = fdp.ConsumeIntegralInRange<size_t>(0, 200);
     }
     const unsigned step = fdp.ConsumeIntegralInRange<unsigned>(0, 64);  // 0: one byte at a time
     const std::vector<uint8_t> bytes = fdp.ConsumeRemainingBytes<uint8_t>();
@@ -149,11 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                report(all, limits,
                       std::string("whole: ") + nameOf(once) + ", rules: " + nameOf(want.verdict)));
     if (once == Verdict::Ready) {
-        FUZZ_CHECK(
-            whole.headBytes() == want.headBytes && whole.bodyLeftToRead() == want.bodyLeftToRead,
-            report(all, limits,
-                   "head ends at " + std::to_string(whole.headBytes()) +
-                       ", rules: " + std::to_string(want.headBytes)));
+        FUZZ_CHECK(whole.headBytes() == want.headBytes,
+                   report(all, limits,
+                          "head ends at " + std::to_string(whole.headBytes()) +
+                              ", rules: " + std::to_string(want.headBytes)));
         FUZZ_CHECK(whole.headBytes() <= limits.maxHeadBytes && whole.headBytes() <= all.size(),
                    report(all, limits, "a head past its limit or its bytes"));
     }
@@ -181,9 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                report(all, limits,
                       std::string("in pieces: ") + nameOf(last) + ", whole: " + nameOf(once)));
     if (last == Verdict::Ready)
-        FUZZ_CHECK(
-            fed.headBytes() == whole.headBytes() && fed.bodyLeftToRead() == whole.bodyLeftToRead(),
-            report(all, limits, "in pieces the head ends elsewhere"));
+        FUZZ_CHECK(fed.headBytes() == whole.headBytes(),
+                   report(all, limits, "in pieces the head ends elsewhere"));
 
     // Reset forgets everything: the next request on the connection is judged afresh.
     fed.reset();

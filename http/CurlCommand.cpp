@@ -66,6 +66,8 @@ QString shellQuoted(const QString& text) {
 QString whyNot(const ExchangeRecord& record) {
     if (record.kind == ExchangeRecord::Kind::CodeCapture)
         return QStringLiteral("这一行不是 HTTP 请求");
+    if (record.kind == ExchangeRecord::Kind::BrowserRequest)
+        return QStringLiteral("这一行是登录浏览器的请求，它的头部和请求体不在日志中");
     if (!record.bodyComplete())
         return QStringLiteral("请求体超过日志的长度上限，只保留了首尾部分，无法原样重发");
     return {};

@@ -50,6 +50,7 @@ void ExchangeLog::setListener(std::function<void()> listener) {
 
 namespace {
 thread_local QString t_action;
+thread_local qint64 t_resentFrom = 0;
 }  // namespace
 
 ExchangeAction::ExchangeAction(const QString& name) : m_previous(t_action) {
@@ -60,6 +61,12 @@ ExchangeAction::~ExchangeAction() { t_action = m_previous; }
 
 QString ExchangeAction::current() { return t_action; }
 
+ExchangeResend::ExchangeResend(qint64 fromId) : m_previous(t_resentFrom) { t_resentFrom = fromId; }
+
+ExchangeResend::~ExchangeResend() { t_resentFrom = m_previous; }
+
+qint64 ExchangeResend::current() { return t_resentFrom; }
+
 namespace Exchange {
 void noteCodeCapture(ExchangeLog* log, const QString& address, const QString& note) {
     if (!log) return;
@@ -68,6 +75,19 @@ void noteCodeCapture(ExchangeLog* log, const QString& address, const QString& no
     record.startedAt = QDateTime::currentDateTime();
     record.action = ExchangeAction::current();
     record.method = QStringLiteral("捕获");
+    record.url = address;
+    record.note = note;
+    log->add(std::move(record));
+}
+
+void noteBrowserRequest(ExchangeLog* log, const QString& method, const QString& address,
+                        const QString& note) {
+    if (!log) return;
+    ExchangeRecord record;
+    record.kind = ExchangeRecord::Kind::BrowserRequest;
+    record.startedAt = QDateTime::currentDateTime();
+    record.action = ExchangeAction::current();
+    record.method = method;
     record.url = address;
     record.note = note;
     log->add(std::move(record));

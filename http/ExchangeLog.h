@@ -60,9 +60,28 @@ private:
     QString m_previous;
 };
 
+// The row that the requests made meanwhile on this thread resend, for as
+// long as the object lives: each of their rows names it (resentFrom).
+class ExchangeResend {
+public:
+    explicit ExchangeResend(qint64 fromId);
+    ~ExchangeResend();
+    ExchangeResend(const ExchangeResend&) = delete;
+    ExchangeResend& operator=(const ExchangeResend&) = delete;
+
+    static qint64 current();
+
+private:
+    qint64 m_previous;
+};
+
 namespace Exchange {
 // A row of the program's own in log (none when log is nullptr): the login
 // browser's address from which the authorization code was taken (or
 // cleared), under the current action.
 void noteCodeCapture(ExchangeLog* log, const QString& address, const QString& note);
+// A row of the login browser's own in log (none when log is nullptr): a page
+// it loaded, a form it posted, a redirect it followed; note says which.
+void noteBrowserRequest(ExchangeLog* log, const QString& method, const QString& address,
+                        const QString& note);
 }  // namespace Exchange

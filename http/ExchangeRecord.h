@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 
+#include "http/ExchangeTiming.h"
 #include "http/KeptBytes.h"
 
 // One piece of a logged request body: memory bytes (kept within the log's
@@ -39,13 +40,15 @@ struct LoggedPart {
 struct ExchangeRecord {
     // Unsent: a request made in the log and not sent (yet), e.g. imported
     // from a curl command; it has no heads, answer or timings.
-    enum class Kind { Exchange, CodeCapture, Unsent };
+    // BrowserRequest: a top-level request of the login browser, as far as the
+    // browser tells it (method and address; no heads or bodies).
+    enum class Kind { Exchange, CodeCapture, Unsent, BrowserRequest };
 
     qint64 id = 0;  // given by the log, increasing
     Kind kind = Kind::Exchange;
-    qint64 origin = 0;  // the row this one was made from; 0 when none
     QDateTime startedAt;
-    QString action;  // what the user did that caused it; empty when unknown
+    QString action;         // what the user did that caused it; empty when unknown
+    qint64 resentFrom = 0;  // the id of the row this one was edited and resent from; 0: none
     QString method;
     QString url;                                    // as the program gave it
     QList<QPair<QString, QString>> requestHeaders;  // the ones the program set
@@ -66,6 +69,7 @@ struct ExchangeRecord {
     KeptBytes answer;
 
     qint64 durationMs = 0;
+    ExchangeTiming timing;     // curl's figures for the transfer's steps
     qint64 bytesSent = 0;      // request body bytes that went out
     qint64 bytesReceived = 0;  // answer body bytes that came in
 

@@ -21,6 +21,21 @@ QList<QByteArray> headLines(const char* data, size_t size) {
     return lines;
 }
 
+void readTiming(CURL* easy, ExchangeTiming& timing) {
+    const auto read = [easy](CURLINFO info, qint64& into) {
+        curl_off_t micros = 0;
+        if (curl_easy_getinfo(easy, info, &micros) == CURLE_OK) into = micros;
+    };
+    read(CURLINFO_NAMELOOKUP_TIME_T, timing.nameLookup);
+    read(CURLINFO_CONNECT_TIME_T, timing.connect);
+    read(CURLINFO_APPCONNECT_TIME_T, timing.tlsDone);
+    read(CURLINFO_PRETRANSFER_TIME_T, timing.preTransfer);
+    read(CURLINFO_STARTTRANSFER_TIME_T, timing.firstByte);
+    read(CURLINFO_TOTAL_TIME_T, timing.total);
+    read(CURLINFO_REDIRECT_TIME_T, timing.redirect);
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &timing.redirects);
+}
+
 }  // namespace
 
 ExchangeTap::ExchangeTap(ExchangeLog* log, CURL* easy, const QString& method, const QString& url,
@@ -32,6 +47,7 @@ ExchangeTap::ExchangeTap(ExchangeLog* log, CURL* easy, const QString& method, co
     m_clock.start();
     m_record.startedAt = QDateTime::currentDateTime();
     m_record.action = ExchangeAction::current();
+    m_record.resentFrom = ExchangeResend::current();
     m_record.method = method;
     m_record.url = url;
     m_record.requestHeaders = headers;
@@ -107,20 +123,23 @@ int ExchangeTap::onDebug(CURL*, curl_infotype type, char* data, size_t size, voi
     return 0;
 }
 
-void ExchangeTap::ran(CURLcode rc, const char* errorBuffer) {
+void ExchangeTap::ran(CURLcode rc, const char* errorBuffer, bool cancelledByUser) {
     if (!m_log) return;
     m_elapsedMs = m_clock.elapsed();
     m_rc = rc;
+    m_cancelledByUser = cancelledByUser && rc == CURLE_ABORTED_BY_CALLBACK;
     m_errorDetail = QString::fromUtf8(errorBuffer).trimmed();
 }
 
 QString ExchangeTap::failureReason() const {
     if (!m_rc) return QStringLiteral("传输没有进行");
     if (*m_rc == CURLE_OK) return QStringLiteral("连接在回答的头部完整之前就关闭了");
+    // What the user did, not curl's word for how the transfer stopped.
+    if (m_cancelledByUser) return QStringLiteral("已取消");
     QString reason = QString::fromUtf8(curl_easy_strerror(*m_rc));
     if (!m_errorDetail.isEmpty() && m_errorDetail != reason)
         reason += QStringLiteral(" (%1)").arg(m_errorDetail);
-    return QStringLiteral("没有收到回答：") + reason;
+    return reason;
 }
 
 ExchangeTap::~ExchangeTap() {
@@ -146,6 +165,7 @@ ExchangeTap::~ExchangeTap() {
         curl_easy_getinfo(m_easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
         r.bytesSent = sent;
         r.bytesReceived = received;
+        readTiming(m_easy, r.timing);
         if (std::uncaught_exceptions() > m_exceptionsAtStart) {
             r.failure = MaskSecretsInUrl(failureReason());
         } else {

@@ -33,8 +33,8 @@ public:
 
     // A body sent from pieces instead of one payload.
     void sending(const RequestBody& body);
-    // Right after curl_easy_perform returned.
-    void ran(CURLcode rc, const char* errorBuffer);
+    // Right after curl_easy_perform returned; cancelledByUser when the abort was the user's.
+    void ran(CURLcode rc, const char* errorBuffer, bool cancelledByUser = false);
 
 private:
     static int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
@@ -48,6 +48,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_elapsedMs = -1;
     std::optional<CURLcode> m_rc;
+    bool m_cancelledByUser = false;
     QString m_errorDetail;
     ExchangeRecord m_record;
     // A large body's parts are read on another thread while it goes out.

@@ -10,8 +10,11 @@ namespace ExchangeText {
 
 namespace {
 
+// As many bytes as the log keeps of a file's start.
+constexpr qsizetype kStartBytes = 64;
+
 QString hexStart(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.left(32).toHex(' ').toUpper());
+    return QString::fromLatin1(bytes.left(kStartBytes).toHex(' ').toUpper());
 }
 
 // The masks, or nothing when the user asked to see the secrets.
@@ -63,6 +66,11 @@ QString partText(int index, const LoggedPart& part, const Mask& mask) {
     return line + u'\n';
 }
 
+QString timingLine(const ExchangeRecord& record) {
+    const QString phases = record.timing.text();
+    return phases.isEmpty() ? QString() : QStringLiteral("用时分解：%1\n").arg(phases);
+}
+
 }  // namespace
 
 QString address(const ExchangeRecord& record, Secrets secrets) {
@@ -88,6 +96,10 @@ QString requestText(const ExchangeRecord& record, Secrets secrets) {
     if (record.kind == ExchangeRecord::Kind::CodeCapture)
         return QStringLiteral("登录浏览器打开了这个地址，程序从中取授权码：\n%1\n%2\n")
             .arg(address(record, secrets), record.note);
+    if (record.kind == ExchangeRecord::Kind::BrowserRequest)
+        return QStringLiteral(
+                   "登录浏览器的请求（%1；头部和请求体由浏览器自己发送，不在日志中）：\n%2 %3\n")
+            .arg(record.note, record.method, address(record, secrets));
     QString out;
     if (record.kind == ExchangeRecord::Kind::Unsent) {
         out += QStringLiteral("%1 %2\n").arg(record.method, address(record, secrets));
@@ -143,9 +155,10 @@ QString requestText(const ExchangeRecord& record, Secrets secrets) {
 
 QString answerHeadText(const ExchangeRecord& record, Secrets secrets) {
     const Mask mask{secrets == Secrets::Revealed};
-    if (record.kind == ExchangeRecord::Kind::CodeCapture) return {};
     if (record.kind == ExchangeRecord::Kind::Unsent) return record.note + u'\n';
-    if (!record.failure.isEmpty()) return QStringLiteral("没有回答：%1\n").arg(record.failure);
+    if (record.kind != ExchangeRecord::Kind::Exchange) return {};
+    if (!record.failure.isEmpty())
+        return QStringLiteral("没有回答：%1\n").arg(record.failure) + timingLine(record);
     QString out;
     for (qsizetype i = 0; i < record.answerHeads.size(); ++i) {
         if (i > 0) out += u'\n';
@@ -154,7 +167,7 @@ QString answerHeadText(const ExchangeRecord& record, Secrets secrets) {
     out += QStringLiteral("\n回答体 %1，用时 %2 ms\n")
                .arg(sizeText(record.answer.size))
                .arg(record.durationMs);
-    return out;
+    return out + timingLine(record);
 }
 
 QString answerBodyText(const ExchangeRecord& record, Secrets secrets) {

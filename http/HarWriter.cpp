@@ -228,7 +228,7 @@ QJsonObject entry(const ExchangeRecord& r, const Mask& mask) {
         {"timings", QJsonObject{{"send", 0}, {"wait", sent ? r.durationMs : 0}, {"receive", 0}}},
         {"_id", r.id}};
     if (!r.action.isEmpty()) o["comment"] = r.action;
-    if (r.origin) o["_origin"] = r.origin;
+    if (r.resentFrom) o["_resentFrom"] = r.resentFrom;
     return o;
 }
 
@@ -240,7 +240,8 @@ QByteArray document(const QList<ExchangeLog::Row>& rows, Secrets secrets,
     QJsonArray entries;
     int left = 0;
     for (const ExchangeLog::Row& row : rows) {
-        if (row->kind == ExchangeRecord::Kind::CodeCapture) {
+        if (row->kind == ExchangeRecord::Kind::CodeCapture ||
+            row->kind == ExchangeRecord::Kind::BrowserRequest) {
             ++left;
             continue;
         }
@@ -255,7 +256,9 @@ QByteArray document(const QList<ExchangeLog::Row>& rows, Secrets secrets,
                           : QStringLiteral("含真实的令牌、密钥和授权码，请勿外传");
     if (left > 0)
         comment +=
-            QStringLiteral("；另有 %1 行登录浏览器取授权码的记录不是 HTTP 请求，未导出").arg(left);
+            QStringLiteral(
+                "；另有 %1 行登录浏览器的记录（页面、表单、取授权码）没有头部和请求体，未导出")
+                .arg(left);
     log["comment"] = comment;
     return QJsonDocument(QJsonObject{{"log", log}}).toJson(QJsonDocument::Indented);
 }

@@ -315,7 +315,7 @@ void HttpRequest::Impl::perform(const RequestContext& context, const QByteArray*
         context.monitor->run(run, progress, hostOf(wireUrl));
     else
         run();
-    tap.ran(rc, errorBuffer);
+    tap.ran(rc, errorBuffer, progress.cancelRequested.load());
 
     // A file that failed while the body went out is what the caller must hear of.
     if (reader && reader->failure()) throw *reader->failure();

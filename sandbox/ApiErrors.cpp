@@ -34,10 +34,13 @@ ApiError invalidParameter(const std::string& name) {
     return {400, "invalid_parameter", kInvalidParameter, "参数" + name + "的值不合法"};
 }
 ApiError headTooLarge() {
-    return {431, "header_too_large", kHeadTooLarge, "请求头过大（上限64K，最多100行）"};
+    return {431, "header_too_large", kHeadTooLarge, "请求头过大（上限64K，最多100行，每行最多8K）"};
+}
+ApiError bodyTooSlow() {
+    return {408, "request_timeout", kRequestTimeout, "请求体发送过慢（5秒后每秒不足1K）"};
 }
 ApiError requestTimeout() {
-    return {408, "request_timeout", kRequestTimeout, "请求未在10秒内发完"};
+    return {408, "request_timeout", kRequestTimeout, "请求头未在10秒内发完"};
 }
 ApiError storageFull() { return {507, "storage_full", kStorageFull, "沙盒存储已满，请重启沙盒"}; }
 

@@ -56,6 +56,7 @@ ApiError invalidParameter(const std::string& name);
 ApiError storageFull();
 ApiError headTooLarge();
 ApiError requestTimeout();
+ApiError bodyTooSlow();
 
 ApiError missingToken();
 ApiError invalidToken();

@@ -66,7 +66,7 @@ void servePicture(const SandboxContext& context, const httplib::Request& req,
 
 }  // namespace
 
-void installApiRoutes(httplib::Server& server, SandboxContext& context) {
+void installApiRoutes(RouteTable& server, SandboxContext& context) {
     const auto call = [&context](const httplib::Request& req, httplib::Response& res) {
         callMethod(context, req, res);
     };

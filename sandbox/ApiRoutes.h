@@ -1,9 +1,9 @@
 #pragma once
 
-#include <httplib.h>
+#include "sandbox/RouteTable.h"
 
 #include "sandbox/SandboxContext.h"
 
 // /2/<method> and /2/<method>.json for every method of apiMethods(), and the
 // pictures at /pic/<id>.
-void installApiRoutes(httplib::Server& server, SandboxContext& context);
+void installApiRoutes(RouteTable& server, SandboxContext& context);

@@ -31,64 +31,64 @@ void HeadScanner::reset() { *this = HeadScanner(m_limits); }
 
 HeadScanner::Verdict HeadScanner::scan(std::string_view buffered) {
     if (m_refusal) return *m_refusal;
-    if (m_headEnd) return bodyVerdict(buffered.size());
+    if (m_verdict) return *m_verdict;
+    // The byte whose arrival breaks the size limit, counted from 1.
+    const size_t sizeBreaksAt = m_limits.maxHeadBytes + 1;
     while (m_scanned < buffered.size()) {
         const size_t lf = buffered.find('\n', m_scanned);
-        if (lf == std::string_view::npos) {
-            m_scanned = buffered.size();
-            break;
+        const size_t lineEnd = lf == std::string_view::npos ? buffered.size() : lf + 1;
+        if (lineEnd - m_lineStart > m_limits.maxLineBytes) {
+            const size_t lineBreaksAt = m_lineStart + m_limits.maxLineBytes + 1;
+            if (lineBreaksAt > sizeBreaksAt) return refuse(Verdict::HeadTooLarge);
+            return refuse(m_lines == 0 ? Verdict::TargetTooLong : Verdict::HeadTooLarge);
         }
-        m_scanned = lf + 1;
-        const std::string_view line = buffered.substr(m_lineStart, m_scanned - m_lineStart);
-        m_lineStart = m_scanned;
+        m_scanned = lineEnd;
+        if (lf == std::string_view::npos) break;
+        const std::string_view line = buffered.substr(m_lineStart, lineEnd - m_lineStart);
+        m_lineStart = lineEnd;
         if (m_lines > 0 && line == "\r\n") {
-            m_headEnd = m_scanned;
+            m_headEnd = lineEnd;
             break;
         }
-        if (++m_lines > m_limits.maxHeaderLines + 1) return *(m_refusal = Verdict::HeadTooLarge);
+        if (++m_lines > m_limits.maxHeaderLines + 1) return refuse(Verdict::HeadTooLarge);
     }
     if ((m_headEnd ? m_headEnd : buffered.size()) > m_limits.maxHeadBytes)
-        return *(m_refusal = Verdict::HeadTooLarge);
+        return refuse(Verdict::HeadTooLarge);
     if (!m_headEnd) return Verdict::NeedMore;
     const Verdict verdict = judgeHead(buffered.substr(0, m_headEnd));
-    if (verdict != Verdict::Ready) return *(m_refusal = verdict);
-    return bodyVerdict(buffered.size());
+    if (verdict != Verdict::Ready) return refuse(verdict);
+    return *(m_verdict = verdict);
 }
 
-HeadScanner::Verdict HeadScanner::bodyVerdict(size_t buffered) const {
-    return buffered >= m_headEnd + m_gatheredBody ? Verdict::Ready : Verdict::NeedMore;
-}
-
-HeadScanner::Verdict HeadScanner::judgeHead(std::string_view head) {
+HeadScanner::Verdict HeadScanner::judgeHead(std::string_view head) const {
     std::optional<std::string_view> length;
-    bool transferEncoding = false;
-    bool expectContinue = false;
+    int codings = 0;
+    bool chunked = false;
     size_t start = head.find('\n') + 1;  // past the request line
     while (start < head.size()) {
         const size_t lf = head.find('\n', start);
         const std::string_view line = head.substr(start, lf - start + 1);
         start = lf + 1;
-        // The library skips lines that do not end in CRLF; so does this.
+        // A line without CR before its LF is no header line: the parser
+        // after this refuses the head.
         if (line.size() < 2 || line[line.size() - 2] != '\r') continue;
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view name = line.substr(0, colon);
         const std::string_view value = trimmed(line.substr(colon + 1, line.size() - 2 - colon - 1));
         if (sameName(name, "content-length")) {
-            if (!plainNumber(value) || (length && *length != value)) return Verdict::BadFraming;
+            if (!plainNumber(value) || (length && *length != value)) return Verdict::BadLength;
             length = value;
         } else if (sameName(name, "transfer-encoding")) {
-            transferEncoding = true;
-        } else if (sameName(name, "expect")) {
-            expectContinue = true;
+            ++codings;
+            chunked = sameName(value, "chunked");
         }
     }
-    if (transferEncoding && length) return Verdict::BadFraming;
+    // A body framed two ways, or by a coding that leaves its end unknown,
+    // could end in one place for us and in another for whoever sent it.
+    if (codings > 1 || (codings == 1 && !chunked)) return Verdict::BadCoding;
+    if (codings == 1 && length) return Verdict::BadLength;
     const size_t bodyBytes = length ? std::stoull(std::string(*length)) : 0;
     if (bodyBytes > m_limits.maxBodyBytes) return Verdict::BodyTooLarge;
-    // A chunked body, one the client sends only after "100 Continue", or a
-    // large one is read by whoever handles the request.
-    m_bodyLeftToRead = transferEncoding || expectContinue || bodyBytes > m_limits.gatheredBodyBytes;
-    m_gatheredBody = m_bodyLeftToRead ? 0 : bodyBytes;
     return Verdict::Ready;
 }

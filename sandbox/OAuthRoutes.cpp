@@ -157,17 +157,11 @@ void issueToken(SandboxContext& context, const httplib::Request& req, httplib::R
 
 }  // namespace
 
-bool refuseLoginBodyUnread(const httplib::Request& req, httplib::Response& res) {
-    if (req.method != "POST" || req.path != "/oauth2/authorize") return false;
-    // A malformed length is the transport's to refuse.
-    const std::string length = req.get_header_value("Content-Length");
-    if (length.empty() || length.find_first_not_of("0123456789") != std::string::npos) return false;
-    const bool tooLong = length.size() > 9 || std::stoull(length) > kMaxLoginBodyBytes;
-    if (tooLong) refuseLargeLogin(res);
-    return tooLong;
+size_t loginBodyLimit(const httplib::Request& head) {
+    return head.method == "POST" && head.path == "/oauth2/authorize" ? kMaxLoginBodyBytes : 0;
 }
 
-void installOAuthRoutes(httplib::Server& server, SandboxContext& context) {
+void installOAuthRoutes(RouteTable& server, SandboxContext& context) {
     server.Get("/oauth2/authorize",
                [&context](const httplib::Request& req, httplib::Response& res) {
                    showAuthorizePage(context, req, res);

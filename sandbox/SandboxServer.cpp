@@ -1,7 +1,5 @@
 #include "sandbox/SandboxServer.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -20,20 +18,25 @@
 
 namespace {
 
-GatedServer::Settings gateSettings() {
-    GatedServer::Settings settings;
+using Refusal = HttpTransport::Refusal;
+
+HttpTransport::Settings transportSettings() {
+    HttpTransport::Settings settings;
     settings.limits.maxHeadBytes = SandboxServer::kMaxHeadBytes;
     settings.limits.maxHeaderLines = SandboxServer::kMaxHeadLines;
+    settings.limits.maxLineBytes = SandboxServer::kMaxLineBytes;
     settings.limits.maxBodyBytes = SandboxServer::kMaxBodyBytes;
     settings.headTimeout = std::chrono::seconds(SandboxServer::kHeadSeconds);
-    // Waiting connections hold a socket each and up to about 80 KB: keep
-    // within the process's descriptors and well under 100 MB.
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    settings.maxWaiting = std::clamp<size_t>(files.rlim_cur > 128 ? files.rlim_cur - 128 : 64, 64,
-                                             SandboxServer::kMaxWaiting);
-    settings.workers = std::max(8u, std::thread::hardware_concurrency());
-    settings.uploadWorkers = SandboxServer::kUploadWorkers;
+    settings.grace = std::chrono::seconds(SandboxServer::kGraceSeconds);
+    settings.minBodyBytesPerSecond = SandboxServer::kMinBodyBytesPerSecond;
+    settings.minAnswerBytesPerSecond = SandboxServer::kMinAnswerBytesPerSecond;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    settings.eventLoops = std::clamp<size_t>((cores + 3) / 4, 1, 4);
+    // Few workers, kept busy: waking an idle one for a request costs more
+    // than most handlers take.
+    settings.workers = std::clamp<size_t>(cores / 4, 2, 8);
+    // A login is a few short fields: its body is refused before it is read.
+    settings.bodyLimit = loginBodyLimit;
     return settings;
 }
 
@@ -45,23 +48,12 @@ const char* reason(int status) {
             return "Request Timeout";
         case 413:
             return "Payload Too Large";
+        case 414:
+            return "URI Too Long";
         case 431:
             return "Request Header Fields Too Large";
         default:
             return "Error";
-    }
-}
-
-ApiError gateRefusal(int status) {
-    switch (status) {
-        case 408:
-            return ApiErrors::requestTimeout();
-        case 413:
-            return ApiErrors::payloadTooLarge();
-        case 431:
-            return ApiErrors::headTooLarge();
-        default:
-            return ApiErrors::badRequest("Content-Length不合法");
     }
 }
 
@@ -82,6 +74,27 @@ ApiError libraryRefusal(int status) {
     }
 }
 
+ApiError transportRefusal(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::BadLength:
+            return ApiErrors::badRequest("Content-Length不合法");
+        case Refusal::BadCoding:
+            return ApiErrors::badRequest("Transfer-Encoding不合法");
+        case Refusal::HeadTooLarge:
+            return ApiErrors::headTooLarge();
+        case Refusal::HeadTimeout:
+            return ApiErrors::requestTimeout();
+        case Refusal::BodyTimeout:
+            return ApiErrors::bodyTooSlow();
+        default:
+            return libraryRefusal(HttpTransport::statusOf(refusal));
+    }
+}
+
+bool isForm(const httplib::Request& req) {
+    return req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
+}
+
 std::string indexPage() {
     return HtmlText::page(
         "Quillo 开放平台沙盒",
@@ -90,19 +103,28 @@ std::string indexPage() {
          "<li><a href=\"/wiki/\">接口文档</a></li>", "</ul>"});
 }
 
+// The page for an error answer that a route left without a body.
+void errorPage(const httplib::Request& req, httplib::Response& res) {
+    if (req.path.rfind("/wiki", 0) == 0) {
+        Replies::html(res, res.status, WikiPages::notFound(req.path));
+    } else if (req.path.rfind("/oauth2/authorize", 0) == 0) {
+        Replies::html(res, res.status, OAuthPages::error("请求格式错误。"));
+    } else {
+        const int status = res.status;
+        Replies::error(res, libraryRefusal(status), req.path);
+    }
+}
+
 }  // namespace
 
 SandboxServer::SandboxServer(SandboxConfig config, SandboxClock clock, SandboxOptions options)
-    : m_http(gateSettings(),
-             [this](int status, const std::string& received) { return refusal(status, received); }),
-      m_context(std::move(config), std::move(clock), options) {
-    m_http.set_payload_max_length(kMaxBodyBytes);
-    // The library's default adds SO_REUSEPORT, with which a second server binds
-    // a port already in use and takes half its connections. Plain reuse only.
-    m_http.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    : m_context(std::move(config), std::move(clock), options),
+      m_transport(
+          transportSettings(),
+          [this](httplib::Request& req, httplib::Response& res) { answer(req, res); },
+          [this](Refusal refusal, std::string_view received) {
+              return this->refusal(refusal, received);
+          }) {
     installRoutes();
 }
 
@@ -114,54 +136,60 @@ void SandboxServer::log(const std::string& line) const {
     if (m_log) m_log(line);
 }
 
-// The whole answer to a request the gate refused before the library saw it.
-std::string SandboxServer::refusal(int status, const std::string& received) const {
+// The whole answer to a request refused before any route saw it.
+std::string SandboxServer::refusal(Refusal refusal, std::string_view received) const {
+    const int status = HttpTransport::statusOf(refusal);
     log(LogLine::fromHead(received, status));
     const std::string body =
-        ApiJson::error(gateRefusal(status), LogLine::safePath(LogLine::targetOf(received)));
+        ApiJson::error(transportRefusal(refusal), LogLine::safePath(LogLine::targetOf(received)));
     return "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
            "\r\nContent-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n"
            "Content-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-void SandboxServer::installRoutes() {
-    m_http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (refuseLoginBodyUnread(req, res)) return httplib::Server::HandlerResponse::Handled;
-        // The request object is the library's own, not const underneath.
-        RequestInput::prepareBody(const_cast<httplib::Request&>(req));
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    m_http.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request& req, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            if (req.path.rfind("/wiki", 0) == 0) {
-                Replies::html(res, res.status, WikiPages::notFound(req.path));
-            } else if (req.path.rfind("/oauth2/authorize", 0) == 0) {
-                Replies::html(res, res.status, OAuthPages::error("请求格式错误。"));
-            } else {
-                const int status = res.status;
-                Replies::error(res, libraryRefusal(status), req.path);
+// On a worker: the answer to one request, and its log line.
+void SandboxServer::answer(httplib::Request& req, httplib::Response& res) const {
+    RequestInput::prepareBody(req);
+    bool refused = false;
+    if (isForm(req) && req.body.size() > kMaxFormBodyBytes) {
+        res.status = 413;
+        refused = true;
+    } else {
+        try {
+            switch (m_routes.dispatch(req, res)) {
+                case RouteTable::Outcome::Handled:
+                    if (res.status == -1) res.status = 200;
+                    break;
+                case RouteTable::Outcome::NoRoute:
+                    res.status = 404;
+                    break;
+                case RouteTable::Outcome::UnknownMethod:
+                    res.status = 400;
+                    refused = true;
+                    break;
             }
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    m_http.set_exception_handler(
-        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+        } catch (...) {
+            res = httplib::Response();
             Replies::error(res, libraryRefusal(500), req.path);
-        });
-    m_http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        log(LogLine::format(req.method, req.target, res.status));
-    });
+        }
+    }
+    if (res.status >= 400 && res.body.empty()) errorPage(req, res);
+    // A request refused as a whole ends its connection.
+    if (refused) res.set_header("Connection", "close");
+    log(LogLine::format(req.method, req.target, res.status));
+}
 
-    installOAuthRoutes(m_http, m_context);
-    installApiRoutes(m_http, m_context);
-    m_http.Get("/", [](const httplib::Request&, httplib::Response& res) {
+void SandboxServer::installRoutes() {
+    installOAuthRoutes(m_routes, m_context);
+    installApiRoutes(m_routes, m_context);
+    m_routes.Get("/", [](const httplib::Request&, httplib::Response& res) {
         Replies::html(res, 200, indexPage());
     });
-    m_http.Get("/wiki/?", [](const httplib::Request&, httplib::Response& res) {
+    m_routes.Get("/wiki/?", [](const httplib::Request&, httplib::Response& res) {
         Replies::html(res, 200, WikiPages::index());
     });
-    m_http.Get(R"(/wiki/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+    m_routes.Get(R"(/wiki/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         const ApiMethod* method = findApiMethod(req.matches[1].str());
         if (!method) return Replies::html(res, 404, WikiPages::notFound(req.path));
         Replies::html(res, 200, WikiPages::method(*method, m_context.rootUrl));
@@ -169,28 +197,25 @@ void SandboxServer::installRoutes() {
 }
 
 int SandboxServer::bind(int port) {
-    const int bound = port == 0 ? m_http.bind_to_any_port("127.0.0.1")
-                                : (m_http.bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound = m_transport.bind("127.0.0.1", port);
     if (bound <= 0)
         throw ListenError("cannot listen on 127.0.0.1:" + std::to_string(port) +
                           " (is the port already in use?)");
-    m_http.widenBacklog();
     m_port = bound;
     m_context.rootUrl = "http://127.0.0.1:" + std::to_string(bound);
     return bound;
 }
 
-void SandboxServer::run() { m_http.listen_after_bind(); }
+void SandboxServer::run() { m_transport.run(); }
 
 int SandboxServer::start(int port) {
     const int bound = bind(port);
     m_thread = std::thread([this] { run(); });
-    while (!m_http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!m_transport.isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return bound;
 }
 
 void SandboxServer::stop() {
-    m_http.stop();
+    m_transport.stop();
     if (m_thread.joinable()) m_thread.join();
-    m_http.shutdownGate();
 }

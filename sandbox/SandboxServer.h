@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
-#include "sandbox/GatedServer.h"
+#include "sandbox/HttpTransport.h"
+#include "sandbox/RouteTable.h"
 #include "sandbox/SandboxClock.h"
 #include "sandbox/SandboxConfig.h"
 #include "sandbox/SandboxContext.h"
@@ -17,15 +19,20 @@
 class SandboxServer {
 public:
     static constexpr size_t kMaxBodyBytes = 25u * 1024 * 1024;
-    // A request's head: at most this large and this many header lines, and
-    // in whole within kHeadSeconds of the connection's waiting for it.
+    // A form-encoded body, at most this large.
+    static constexpr size_t kMaxFormBodyBytes = 8192;
+    // A request's head: at most this large, this many header lines and this
+    // long a line, and in whole within kHeadSeconds of the connection's
+    // waiting for it.
     static constexpr size_t kMaxHeadBytes = 64 * 1024;
     static constexpr int kMaxHeadLines = 100;
+    static constexpr size_t kMaxLineBytes = 8192;
     static constexpr int kHeadSeconds = 10;
-    // Connections that may wait for a head at once; past it the longest waiting goes.
-    static constexpr size_t kMaxWaiting = 1000;
-    // Workers for requests whose body is read after the head: uploads.
-    static constexpr size_t kUploadWorkers = 4;
+    // A body arrives at least this fast once the grace has passed; an answer
+    // is taken within the grace and the time its size takes at the other rate.
+    static constexpr int kGraceSeconds = 5;
+    static constexpr size_t kMinBodyBytesPerSecond = 1024;
+    static constexpr size_t kMinAnswerBytesPerSecond = 64 * 1024;
 
     // Throws DatabaseError when options name a database that cannot be opened.
     explicit SandboxServer(SandboxConfig config, SandboxClock clock = systemSeconds,
@@ -50,12 +57,14 @@ public:
 
 private:
     void installRoutes();
-    std::string refusal(int status, const std::string& received) const;
+    void answer(httplib::Request& req, httplib::Response& res) const;
+    std::string refusal(HttpTransport::Refusal refusal, std::string_view received) const;
     void log(const std::string& line) const;
 
-    GatedServer m_http;
     SandboxContext m_context;
+    RouteTable m_routes;
     std::function<void(const std::string&)> m_log;
+    HttpTransport m_transport;
     std::thread m_thread;
     int m_port = -1;
 };

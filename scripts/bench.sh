@@ -73,8 +73,8 @@ aggregated=(--benchmark_repetitions=15 --benchmark_report_aggregates_only=true
 run dictionary bench_dictionary "$bin/bench_dictionary" "${aggregated[@]}" $(json dictionary)
 run postcontent bench_postcontent "$bin/bench_postcontent" "${aggregated[@]}" $(json postcontent)
 run startup bench_startup xvfb-run -a -s "-screen 0 1600x1000x24" "$bin/bench_startup" --runs=9
-# --- sandbox: many clients against a trivial server, timeline reads, a kill mid-load ---
-run sandbox_load bench_sandbox_load "$bin/bench_sandbox_load" --reps=3
+# --- sandbox: wrk against nginx and a trivial server, crowds, slow clients; timeline reads; a kill mid-load ---
+run sandbox_load bench_sandbox_load "$bin/bench_sandbox_load" --reps=3 --seconds=4
 run sandbox_timeline bench_sandbox_timeline "$bin/bench_sandbox_timeline" --reps=5
 run sandbox_kill bench_sandbox_kill "$bin/bench_sandbox_kill" --reps=3
 # --- end of the sandbox block ---

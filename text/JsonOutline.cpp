@@ -98,12 +98,33 @@ private:
     qsizetype m_at = 0;
 };
 
-void write(const Node& node, int depth, QString& out) {
+// Four hex digits at the position, as one UTF-16 unit.
+bool hex4(QStringView text, qsizetype at, char16_t* unit) {
+    if (at + 4 > text.size()) return false;
+    uint value = 0;
+    for (qsizetype i = at; i < at + 4; ++i) {
+        const char16_t c = text[i].unicode();
+        const int digit = c >= u'0' && c <= u'9'   ? c - u'0'
+                          : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                          : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                   : -1;
+        if (digit < 0) return false;
+        value = value * 16 + uint(digit);
+    }
+    *unit = char16_t(value);
+    return true;
+}
+
+QString shown(const QString& written, Escapes escapes) {
+    return escapes == Escapes::Decoded ? decodeEscapes(written) : written;
+}
+
+void write(const Node& node, int depth, QString& out, Escapes escapes) {
     const QString pad(depth * 2, u' ');
     out += pad;
-    if (!node.key.isEmpty()) out += node.key + QStringLiteral(": ");
+    if (!node.key.isEmpty()) out += shown(node.key, escapes) + QStringLiteral(": ");
     if (node.type == Node::Type::Scalar) {
-        out += node.scalar;
+        out += shown(node.scalar, escapes);
         return;
     }
     const bool object = node.type == Node::Type::Object;
@@ -114,7 +135,7 @@ void write(const Node& node, int depth, QString& out) {
     out += object ? u'{' : u'[';
     out += u'\n';
     for (qsizetype i = 0; i < node.children.size(); ++i) {
-        write(node.children[i], depth + 1, out);
+        write(node.children[i], depth + 1, out, escapes);
         if (i + 1 < node.children.size()) out += u',';
         out += u'\n';
     }
@@ -125,9 +146,44 @@ void write(const Node& node, int depth, QString& out) {
 
 std::optional<Node> parse(QStringView text) { return Parser(text).document(); }
 
-QString indented(const Node& root) {
+QString indented(const Node& root, Escapes escapes) {
     QString out;
-    write(root, 0, out);
+    write(root, 0, out, escapes);
+    return out;
+}
+
+QString decodeEscapes(const QString& written) {
+    if (!written.contains(u"\\u")) return written;
+    QString out;
+    out.reserve(written.size());
+    const QStringView text(written);
+    qsizetype at = 0;
+    while (at < text.size()) {
+        if (text[at] != u'\\' || at + 1 >= text.size()) {
+            out += text[at++];
+            continue;
+        }
+        char16_t unit = 0;
+        if (text[at + 1] != u'u' || !hex4(text, at + 2, &unit)) {
+            out += text.mid(at, 2);  // another escape, "\\" among them: both characters
+            at += 2;
+            continue;
+        }
+        char16_t low = 0;
+        if (QChar::isHighSurrogate(unit) && at + 12 <= text.size() && text[at + 6] == u'\\' &&
+            text[at + 7] == u'u' && hex4(text, at + 8, &low) && QChar::isLowSurrogate(low)) {
+            out += QChar(unit);
+            out += QChar(low);
+            at += 12;
+            continue;
+        }
+        const bool keep = unit < 0x20 || unit == u'"' || unit == u'\\' || QChar::isSurrogate(unit);
+        if (keep)
+            out += text.mid(at, 6);
+        else
+            out += QChar(unit);
+        at += 6;
+    }
     return out;
 }
 

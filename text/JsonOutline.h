@@ -21,7 +21,16 @@ struct Node {
 // nullopt when the text is not one JSON value (or nests deeper than 256).
 std::optional<Node> parse(QStringView text);
 
+// How a string's \uXXXX escapes read: as characters (a surrogate pair as one),
+// or exactly as the answer wrote them.
+enum class Escapes { Decoded, AsWritten };
+
 // Two spaces a level, one member or element a line.
-QString indented(const Node& root);
+QString indented(const Node& root, Escapes escapes = Escapes::AsWritten);
+
+// A scalar or key with its \uXXXX escapes as characters. Escapes that would
+// change how the text reads as JSON stay as written: a quote, a backslash, a
+// control character, a lone half of a surrogate pair. Anything else as is.
+QString decodeEscapes(const QString& written);
 
 }  // namespace JsonOutline

@@ -189,6 +189,7 @@ void clsFileUpload::PostMultipart(const QString& destUrl, const RequestBody& bod
     HttpRequest request(m_requests);
     try {
         request.open(QStringLiteral("POST"), destUrl);
+        request.decodeWhileTransferring();
         request.setRequestHeader(QStringLiteral("Content-Type"),
                                  QStringLiteral("multipart/form-data; boundary=") + boundary);
         request.send(body);

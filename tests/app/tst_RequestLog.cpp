@@ -4,9 +4,12 @@
 // masked copy without secrets, failures as rows, the token's status line,
 // the keys, the history of test calls and the log's bound. The slots are the
 // steps of one session with one window and run in their order.
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,11 +19,15 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "app/ApiTab.h"
@@ -29,18 +36,22 @@
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
 #include "app/RequestLogDock.h"
+#include "app/RequestLogFilterBar.h"
 #include "app/RequestLogModel.h"
 #include "app/RequestLogPanel.h"
+#include "app/ResendDialog.h"
 #include "app/TestHistoryPanel.h"
 #include "app/TokenStatusLine.h"
 #include "client/clsQuillo.h"
 #include "http/ExchangeLog.h"
+#include "http/TokenTrail.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/AppTestMain.h"
 #include "tests/support/Control.h"
 #include "tests/support/HttplibParts.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/SandboxLogin.h"
 #include "tests/support/SandboxPlatform.h"
 #include "tests/support/WindowHarness.h"
 
@@ -400,6 +411,269 @@ private slots:
         QTest::keyClick(form, Qt::Key_F1);
         QCOMPARE(h.browser.opened.size(), opened + 1);
         QCOMPARE(h.browser.opened.last().toString(), api->sApiDocUrl);
+    }
+
+    void theLoginsBrowserLegAndEachTokenAreInTheTimeline() {
+        AuthTab* auth = form->authTab;
+        form->SSTab1->setCurrentWidget(auth);
+        const qint64 before = last()->id;
+        press(control<QPushButton>(auth, "Cmd_Login"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            control<QLineEdit>(auth, "Text_Location")->text().contains(u"/oauth2/authorize?"),
+            20000);
+        QVERIFY(submitSandboxLogin(control<BrowserControl>(auth, "Web2"), platform.config));
+        QTRY_VERIFY_WITH_TIMEOUT(last()->kind == ExchangeRecord::Kind::CodeCapture &&
+                                     last()->id > before && !form->quillo().c_code.isEmpty(),
+                                 20000);
+        // The browser's own requests, in their order, between the login button and the code.
+        QStringList leg;
+        for (const auto& row : rows())
+            if (row->id > before && row->kind == ExchangeRecord::Kind::BrowserRequest) {
+                QCOMPARE(row->action, QStringLiteral("登录"));
+                leg << row->method + u' ' + QUrl(row->url).path() + u' ' + row->note;
+            }
+        const QString redirectPath = QUrl(q(platform.config.redirectUri)).path();
+        QVERIFY2(leg.size() >= 3, qPrintable(leg.join(u'\n')));
+        QVERIFY2(leg[0].startsWith(QStringLiteral("GET /oauth2/authorize ")), qPrintable(leg[0]));
+        QCOMPARE(leg[1], QStringLiteral("POST /oauth2/authorize 提交表单"));
+        QCOMPARE(leg[2], QStringLiteral("GET %1 跟随重定向").arg(redirectPath));
+        // The redirect's code is masked in the table like every secret.
+        const QString code = form->quillo().c_code;
+        for (int i = 0; i < panel->model()->rowCount(); ++i)
+            QVERIFY(!panel->model()
+                         ->data(panel->model()->index(i, RequestLogModel::Address), Qt::DisplayRole)
+                         .toString()
+                         .contains(code));
+
+        // 授权 brings a token; the call after it carries that token, by its fingerprint.
+        const auto actionCell = [&](const ExchangeLog::Row& row) {
+            for (int i = 0; i < panel->model()->rowCount(); ++i)
+                if (panel->model()->rowAt(i)->id == row->id)
+                    return panel->model()
+                        ->data(panel->model()->index(i, RequestLogModel::Action), Qt::DisplayRole)
+                        .toString();
+            return QString();
+        };
+        press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
+        const QString token = form->quillo().c_access_Token;
+        QVERIFY(!token.isEmpty());
+        const QString fingerprint = TokenTrail::fingerprint(token);
+        QCOMPARE(actionCell(last()), QStringLiteral("授权 · 取得 #") + fingerprint);
+        form->SSTab1->setCurrentWidget(form->apiTab);
+        press(control<QPushButton>(form->apiTab, "Cmd_Test"));
+        QCOMPARE(last()->status, 200);
+        QCOMPARE(actionCell(last()), QStringLiteral("测试结果 · 令牌 #") + fingerprint);
+        QVERIFY(!actionCell(last()).contains(token));
+
+        // A second 授权 with the used code brings no token and leaves the one there:
+        // the next call still carries it, by the same fingerprint.
+        form->SSTab1->setCurrentWidget(auth);
+        press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
+        QVERIFY(last()->status >= 400);
+        QCOMPARE(form->quillo().c_access_Token, token);
+        form->SSTab1->setCurrentWidget(form->apiTab);
+        press(control<QPushButton>(form->apiTab, "Cmd_Test"));
+        QCOMPARE(last()->status, 200);
+        QCOMPARE(actionCell(last()), QStringLiteral("测试结果 · 令牌 #") + fingerprint);
+        form->quillo().c_code = platform.freshCode();
+        form->SSTab1->setCurrentWidget(auth);
+        press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
+        QVERIFY(!form->quillo().c_access_Token.isEmpty());
+    }
+
+    void aRowEditedAndResentIsARowOfItsOwn() {
+        // The form publish, as it went: the proxy gets the same bytes again.
+        ExchangeLog::Row original;
+        for (const auto& row : rows())
+            if (row->action == u"发布" && !row->multipart) original = row;
+        QVERIFY(original);
+        select(original);
+        const int before = proxy.requestCount();
+        std::string sent;
+        for (const auto& request : proxy.requests())
+            if (request.target.rfind("/2/t/add?", 0) == 0 &&
+                request.body.find("status=") != std::string::npos)
+                sent = request.raw();
+        ResendDialog* dialog = panel->editAndResend();
+        QVERIFY(dialog);
+        // The editor shows the form's fields; its token only as ***.
+        const QString token = form->quillo().c_access_Token;
+        QVERIFY(!dialog->Text_ResendUrl->text().contains(token));
+        QCOMPARE(dialog->Stack_ResendBody->currentWidget(), dialog->Grid_ResendFields);
+        QStringList cells;
+        for (int r = 0; r < dialog->Grid_ResendFields->rowCount(); ++r)
+            cells << dialog->Grid_ResendFields->item(r, 0)->text() + u'=' +
+                         dialog->Grid_ResendFields->item(r, 1)->text();
+        QVERIFY2(cells.contains(QStringLiteral("status=日志里的 a&b 1+1")),
+                 qPrintable(cells.join(u' ')));
+        QVERIFY(!cells.join(u' ').contains(token));
+        // Shown only when asked: the preview of what goes out, with the current token.
+        QVERIFY(!dialog->Text_ResendPreview->isVisible());
+        dialog->Check_ResendSecrets->setChecked(true);
+        QVERIFY(dialog->Text_ResendPreview->isVisible());
+        QVERIFY2(dialog->Text_ResendPreview->toPlainText().contains(
+                     QStringLiteral("access_token=") + token),
+                 qPrintable(dialog->Text_ResendPreview->toPlainText()));
+        dialog->Check_ResendSecrets->setChecked(false);
+        QVERIFY(!dialog->Text_ResendPreview->toPlainText().contains(token));
+        press(dialog->Cmd_ResendSend);
+        QCOMPARE(proxy.requestCount(), before + 1);
+        // The same bytes, but for the token: the program's current one went (a new
+        // 授权 came since; both tokens are as long).
+        const QString then = TokenTrail::carriedToken(*original);
+        QVERIFY(!then.isEmpty() && then != token && then.size() == token.size());
+        QCOMPARE(q(proxy.lastRequest().raw()), q(sent).replace(then, token));
+        const auto resent = last();
+        QCOMPARE(resent->resentFrom, original->id);
+        QCOMPARE(resent->action, QStringLiteral("重发"));
+        QCOMPARE(resent->status, 200);
+        const int at = panel->model()->rowCount() - 1;
+        QVERIFY(panel->model()
+                    ->data(panel->model()->index(at, RequestLogModel::Action), Qt::DisplayRole)
+                    .toString()
+                    .startsWith(QStringLiteral("重发 ← ") +
+                                original->startedAt.toString(QStringLiteral("HH:mm:ss.zzz"))));
+
+        // Edited: a field changed, the token (*** in the editor) filled with the current one.
+        select(original);
+        dialog = panel->editAndResend();
+        for (int r = 0; r < dialog->Grid_ResendFields->rowCount(); ++r)
+            if (dialog->Grid_ResendFields->item(r, 0)->text() == u"status")
+                dialog->Grid_ResendFields->item(r, 1)->setText(QStringLiteral("重发的 Quillo"));
+        press(dialog->Cmd_ResendSend);
+        const LoopbackServer::Request edited = proxy.lastRequest();
+        QVERIFY(q(edited.target).contains(QStringLiteral("access_token=") + token));
+        QVERIFY2(
+            q(edited.body).contains(QStringLiteral("status=%E9%87%8D%E5%8F%91%E7%9A%84%20Quillo")),
+            edited.body.c_str());
+        QCOMPARE(last()->status, 200);
+        QCOMPARE(last()->resentFrom, original->id);
+    }
+
+    void formattedJsonShowsEscapesAsCharactersOrAsWritten() {
+        ExchangeRecord record;
+        record.method = QStringLiteral("GET");
+        record.url = QStringLiteral("http://127.0.0.1/escapes");
+        record.status = 200;
+        record.answerContentType = QStringLiteral("application/json");
+        record.answer = KeptBytes::keep(
+            "{\"id\":9007199254740993,\"text\":\"\\u4e2d\\u6587 \\ud83d\\ude00\"}", 1000);
+        form->exchangeLog().add(record);
+        select(last());
+        press(panel->Opt_Formatted);
+        const QString decoded = panel->Text_LogJson->toPlainText();
+        QVERIFY2(decoded.contains(QStringLiteral("\"text\": \"中文 \U0001F600\"")),
+                 qPrintable(decoded));
+        QVERIFY(decoded.contains(QStringLiteral("9007199254740993")));
+        press(panel->Opt_Tree);
+        QCOMPARE(panel->Tree_LogJson->topLevelItem(1)->text(1),
+                 QStringLiteral("\"中文 \U0001F600\""));
+        panel->Check_LogEscapes->setChecked(true);
+        QCOMPARE(panel->Tree_LogJson->topLevelItem(1)->text(1),
+                 QStringLiteral("\"\\u4e2d\\u6587 \\ud83d\\ude00\""));
+        press(panel->Opt_Formatted);
+        QVERIFY(panel->Text_LogJson->toPlainText().contains(QStringLiteral("\"\\u4e2d\\u6587")));
+        panel->Check_LogEscapes->setChecked(false);
+        // The duration column holds five digits.
+        const int needed =
+            panel->Grid_Log->fontMetrics().horizontalAdvance(QStringLiteral("99999 ms"));
+        QVERIFY(panel->Grid_Log->columnWidth(RequestLogModel::Duration) > needed);
+    }
+
+    void aScreenReaderReachesEveryDockControl() {
+        RequestLogDock* dock = form->logDock;
+        // Every control a user can reach has a name a screen reader says.
+        QStringList unnamed;
+        for (QWidget* w : dock->findChildren<QWidget*>()) {
+            // Popups of the combo boxes are windows of their own.
+            if (w->focusPolicy() == Qt::NoFocus || w->isHidden() || w->window() != form) continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << w->objectName() + u'/' +
+                               QString::fromLatin1(w->metaObject()->className());
+            // What a click does, an action does.
+            if (qobject_cast<QAbstractButton*>(w) &&
+                (!a->actionInterface() || a->actionInterface()->actionNames().isEmpty()))
+                unnamed << w->objectName() + QStringLiteral(" (no action)");
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
+
+        // A row chosen through the table's own interface shows in the panes.
+        auto formRow = lastOf(QStringLiteral("发布"));
+        int at = -1;
+        for (int i = 0; i < panel->model()->rowCount(); ++i)
+            if (panel->model()->rowAt(i)->id == formRow->id) at = i;
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(panel->Grid_Log);
+        QVERIFY(table && table->tableInterface());
+        QVERIFY(table->tableInterface()->selectRow(at));
+        QCOMPARE(panel->selected()->id, formRow->id);
+        QVERIFY(panel->Text_LogRequest->toPlainText().contains(QStringLiteral("multipart")));
+
+        // 树形 by its toggle action shows the tree, on screen too.
+        press(panel->Opt_Formatted);
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(panel->Opt_Tree);
+        QVERIFY(tree->actionInterface());
+        for (const QString& action : tree->actionInterface()->actionNames())
+            tree->actionInterface()->doAction(action);
+        QTRY_COMPARE(panel->Stack_LogAnswer->currentWidget(), panel->Tree_LogJson);
+        QVERIFY(panel->Opt_Tree->isChecked());
+        QVERIFY(panel->Tree_LogJson->isVisible());
+    }
+
+    void theFilterShowsWhatItLetsThroughAndCountsTheRest() {
+        RequestLogFilterBar* bar = panel->filterBar;
+        QSortFilterProxyModel* shown = bar->shown();
+        QVERIFY(!bar->isVisible());
+        panel->Grid_Log->setFocus();
+        QTest::keyClick(panel->Grid_Log, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(bar->isVisible());  // a button's key clicks it after a short animation
+        QCOMPARE(QApplication::focusWidget(), bar->Text_LogFind);
+        const auto all = rows();
+        const auto count = [&](const std::function<bool(const ExchangeRecord&)>& keep) {
+            int n = 0;
+            for (const auto& r : all) n += keep(*r) ? 1 : 0;
+            return n;
+        };
+        const auto hiddenText = [&](int kept) {
+            const int hidden = int(all.size()) - kept;
+            return hidden ? QStringLiteral("筛选隐藏了 %1 行").arg(hidden) : QString();
+        };
+        bar->Combo_LogStatus->setCurrentText(QStringLiteral("失败"));
+        const int failed = count([](const ExchangeRecord& r) {
+            return r.kind == ExchangeRecord::Kind::Exchange && !r.answered();
+        });
+        QVERIFY(failed >= 1);
+        QCOMPARE(shown->rowCount(), failed);
+        QCOMPARE(panel->Grid_Log->model()->rowCount(), failed);
+        QCOMPARE(bar->Label_LogHidden->text(), hiddenText(failed));
+        QCOMPARE(panel->Cmd_LogFilter->text(),
+                 QStringLiteral("筛选（隐藏 %1 行）").arg(all.size() - failed));
+
+        bar->Combo_LogStatus->setCurrentIndex(0);
+        bar->Combo_LogAction->setCurrentText(QStringLiteral("发布"));
+        bar->Combo_LogMethod->setCurrentText(QStringLiteral("POST"));
+        const int published = count(
+            [](const ExchangeRecord& r) { return r.action == u"发布" && r.method == u"POST"; });
+        QCOMPARE(published, 2);
+        QCOMPARE(shown->rowCount(), published);
+        // The text is looked for in the bodies too: only the form publish carries this status.
+        bar->Text_LogFind->setText(QStringLiteral("a&B 1+1"));
+        QTRY_COMPARE(shown->rowCount(), 1);  // once typing pauses
+        QCOMPARE(bar->Label_LogHidden->text(), hiddenText(1));
+        panel->Grid_Log->selectRow(0);
+        QVERIFY(panel->Text_LogRequest->toPlainText().contains(QStringLiteral("表单字段")));
+        // Not by a secret's value.
+        bar->Combo_LogAction->setCurrentIndex(0);
+        bar->Combo_LogMethod->setCurrentIndex(0);
+        bar->Text_LogFind->setText(form->quillo().c_access_Token);
+        QTest::keyClick(bar->Text_LogFind, Qt::Key_Return);  // Enter applies at once
+        QCOMPARE(shown->rowCount(), 0);
+        bar->Text_LogFind->clear();
+        QTRY_COMPARE(shown->rowCount(), int(all.size()));
+        QCOMPARE(bar->Label_LogHidden->text(), QString());
+        QCOMPARE(panel->Cmd_LogFilter->text(), QStringLiteral("筛选"));
+        press(panel->Cmd_LogFilter);
+        QVERIFY(!bar->isVisible());
     }
 
     void theBoundHolds() {

@@ -7,9 +7,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "CancellingMonitor.h"
 #include "http/ExchangeLog.h"
 #include "http/ExchangeTap.h"
+#include "http/ExchangeText.h"
 #include "http/HttpRequest.h"
+#include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace {
@@ -128,6 +131,69 @@ TEST(ExchangeLogTest, AnExchangeWithoutAnswerIsARowWithItsReason) {
     EXPECT_TRUE(rows[0]->failure.contains(QStringLiteral("Couldn't connect")))
         << rows[0]->failure.toStdString();
     EXPECT_TRUE(rows[0]->answerHeads.isEmpty());
+    // The pane says once that no answer came, then curl's reason.
+    const QString head = ExchangeText::answerHeadText(*rows[0]);
+    EXPECT_TRUE(head.startsWith(QStringLiteral("没有回答：Couldn't connect")))
+        << head.toStdString();
+    EXPECT_EQ(head.count(QStringLiteral("回答：")), 1) << head.toStdString();
+}
+
+TEST(ExchangeLogTest, EachRowCarriesCurlsTimingPhases) {
+    LoopbackServer server;
+    server.setReply("/to", answers::canned(200, "text/plain", "ok"));
+    server.setReply("/from", answers::redirect(302, "/to"));
+    LoggedRequests logged;
+    const struct {
+        const char* path;
+        long redirects;
+        QStringList names;
+    } cases[] = {
+        {"/to", 0, {"域名解析", "连接", "首字节", "传输", "共计"}},
+        {"/from", 1, {"域名解析", "连接", "首字节", "传输", "共计", "重定向（1 次）"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HttpRequest request(logged.context);
+        request.open("GET", QString::fromStdString(server.url(c.path)));
+        request.send();
+        const ExchangeTiming timing = logged.log.rows().last()->timing;
+        EXPECT_EQ(timing.redirects, c.redirects);
+        QStringList names;
+        qint64 steps = 0;
+        for (const auto& phase : timing.phases()) {
+            names << phase.name;
+            EXPECT_GE(phase.micros, 0) << phase.name.toStdString();
+            if (phase.name != u"共计" && !phase.name.startsWith(u"重定向")) steps += phase.micros;
+        }
+        EXPECT_EQ(names, c.names);
+        // The steps are parts of the whole: their sum never passes curl's total.
+        EXPECT_GT(timing.total, 0);
+        EXPECT_LE(steps, timing.total);
+        EXPECT_LE(timing.redirect, timing.total);
+        EXPECT_EQ(c.redirects > 0, timing.redirect > 0);
+        const QString pane = ExchangeText::answerHeadText(*logged.log.rows().last());
+        EXPECT_TRUE(pane.contains(QStringLiteral("用时分解：域名解析 "))) << pane.toStdString();
+    }
+    // A refused connection still tells how long the lookup and the attempt took.
+    HttpRequest refused(logged.context);
+    refused.open("GET", QStringLiteral("http://127.0.0.1:%1/").arg(LoopbackServer::closedPort()));
+    EXPECT_THROW(refused.send(), TransportError);
+    EXPECT_TRUE(logged.log.rows().last()->timing.known());
+}
+
+TEST(ExchangeLogTest, ACancelByTheUserIsARowSayingSo) {
+    LoggedRequests logged;
+    LoopbackServer server;
+    server.setReply("/stall", {200, {}, "", true});
+    CancellingMonitor monitor(server);
+    HttpRequest request(RequestContext{&logged.log, &monitor});
+    request.open("GET", QString::fromStdString(server.url("/stall")));
+    EXPECT_THROW(request.send(), TransportError);
+
+    const auto rows = logged.log.rows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->failure, QStringLiteral("已取消"));
+    EXPECT_EQ(ExchangeText::statusCell(*rows[0]), QStringLiteral("已取消"));
 }
 
 TEST(ExchangeLogTest, RowsAndBodiesStayWithinTheLimits) {

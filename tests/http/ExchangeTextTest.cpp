@@ -30,7 +30,7 @@ ExchangeRecord multipartRow() {
     file.hasFileName = true;
     file.contentType = "image/png";
     file.size = 256;
-    file.start = "\x89PNG";
+    file.start = "\x89PNG" + QByteArray(59, 'A') + 'Z';  // 64 bytes, as the log keeps
     file.sourceFile = "/tmp/a.png";
     r.parts = {text, file};
     return r;
@@ -44,7 +44,9 @@ TEST(ExchangeTextTest, RequestPaneListsPartsAndHidesSecretsUnlessAsked) {
     EXPECT_TRUE(masked.contains(
         QStringLiteral("name=\"pic\"  文件 \"a.png\"  image/png  256 B  从 /tmp/a.png 发送")))
         << masked.toStdString();
-    EXPECT_TRUE(masked.contains(QStringLiteral("开头：89 50 4E 47")));
+    EXPECT_TRUE(masked.contains(QStringLiteral("开头：") +
+                                QString::fromLatin1(r.parts[1].start.toHex(' ').toUpper())))
+        << masked.toStdString();
     const QString shown = ExchangeText::requestText(r, Secrets::Revealed);
     for (const char* secret : {"TOK1", "TOK2", "TOK3"}) EXPECT_TRUE(shown.contains(secret));
 }
@@ -74,7 +76,7 @@ TEST(ExchangeTextTest, AnAnswerKeptInPartShowsBothEndsAndItsLength) {
     EXPECT_TRUE(body.contains(QStringLiteral("共 1035 字节")));
     EXPECT_TRUE(body.endsWith(QStringLiteral("\"end\":\"yes\"}")));
 
-    r.failure = QStringLiteral("没有收到回答：Couldn't connect to server");
+    r.failure = QStringLiteral("Couldn't connect to server");
     EXPECT_EQ(ExchangeText::statusCell(r), r.failure);
     EXPECT_TRUE(ExchangeText::answerHeadText(r).contains(r.failure));
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "CancellingMonitor.h"
 #include "http/HttpRequest.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -266,25 +267,6 @@ TEST_F(HttpRequestTest, ConnectionRefusedMessageIsForAPerson) {
             << e.message().toStdString();
     }
 }
-
-// Runs the transfer on a worker thread, as the window does, and presses
-// Cancel once the server holds the request.
-class CancellingMonitor : public TransferMonitor {
-public:
-    explicit CancellingMonitor(const LoopbackServer& server) : m_server(server) {}
-    void run(const std::function<void()>& perform, TransferProgress& progress,
-             const QString& host) override {
-        m_host = host;
-        std::thread worker(perform);
-        while (m_server.requests().empty()) std::this_thread::yield();
-        progress.cancelRequested = true;
-        worker.join();
-    }
-    QString m_host;
-
-private:
-    const LoopbackServer& m_server;
-};
 
 TEST_F(HttpRequestTest, CancelEndsAStalledRequest) {
     server.setReply("/stall", {200, {}, "", true});

@@ -12,8 +12,8 @@ HeadScanner::Limits smallLimits() {
     HeadScanner::Limits limits;
     limits.maxHeadBytes = 200;
     limits.maxHeaderLines = 3;
+    limits.maxLineBytes = 60;
     limits.maxBodyBytes = 1000;
-    limits.gatheredBodyBytes = 10;
     return limits;
 }
 
@@ -42,23 +42,40 @@ TEST(HeadScanner, VerdictsAreTheSameWholeOrByteByByte) {
         {"three header lines", "GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n", Verdict::Ready},
         {"four header lines", "GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\n",
          Verdict::HeadTooLarge},
-        {"too long, unfinished", "GET /" + std::string(300, 'a'), Verdict::HeadTooLarge},
-        {"small body gathered", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello",
+        {"too long in short lines, unfinished",
+         "GET / HTTP/1.1\r\nA: " + std::string(50, 'a') + "\r\nB: " + std::string(50, 'b') +
+             "\r\nC: " + std::string(50, 'c') + "\r\nD: " + std::string(30, 'd'),
+         Verdict::HeadTooLarge},
+        {"a body is not waited for", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhel",
          Verdict::Ready},
-        {"small body awaited", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhel",
-         Verdict::NeedMore},
-        {"large body left to read", "POST / HTTP/1.1\r\nContent-Length: 500\r\n\r\n",
-         Verdict::Ready},
+        {"a header line at the line limit",
+         "GET / HTTP/1.1\r\nA: " + std::string(55, 'a') + "\r\n\r\n", Verdict::Ready},
+        {"a header line over it", "GET / HTTP/1.1\r\nA: " + std::string(56, 'a') + "\r\n\r\n",
+         Verdict::HeadTooLarge},
+        {"a header line over it, unfinished", "GET / HTTP/1.1\r\nA: " + std::string(60, 'a'),
+         Verdict::HeadTooLarge},
+        {"a request line over it", "GET /" + std::string(60, 'a') + " HTTP/1.1\r\n\r\n",
+         Verdict::TargetTooLong},
+        {"a request line over it, unfinished", "GET /" + std::string(300, 'a'),
+         Verdict::TargetTooLong},
         {"body over the limit", "POST / HTTP/1.1\r\nContent-Length: 1001\r\n\r\n",
          Verdict::BodyTooLarge},
         {"lengths differ", "POST / HTTP/1.1\r\nContent-Length: 5\r\ncontent-length: 6\r\n\r\n",
-         Verdict::BadFraming},
+         Verdict::BadLength},
         {"length not a number", "POST / HTTP/1.1\r\nContent-Length: 5x\r\n\r\n",
-         Verdict::BadFraming},
-        {"length empty", "POST / HTTP/1.1\r\nContent-Length: \r\n\r\n", Verdict::BadFraming},
+         Verdict::BadLength},
+        {"length empty", "POST / HTTP/1.1\r\nContent-Length: \r\n\r\n", Verdict::BadLength},
+        {"chunked", "POST / HTTP/1.1\r\nTransfer-Encoding:  Chunked \r\n\r\n", Verdict::Ready},
+        {"another coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n",
+         Verdict::BadCoding},
+        {"chunked twice", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked, chunked\r\n\r\n",
+         Verdict::BadCoding},
+        {"two coding lines",
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n",
+         Verdict::BadCoding},
         {"length and chunked",
          "POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n",
-         Verdict::BadFraming},
+         Verdict::BadLength},
         {"padded length", "POST / HTTP/1.1\r\nContent-Length:  5 \t\r\n\r\nhello", Verdict::Ready},
     };
     for (const auto& c : cases) {
@@ -69,23 +86,11 @@ TEST(HeadScanner, VerdictsAreTheSameWholeOrByteByByte) {
     }
 }
 
-TEST(HeadScanner, SaysWhereTheHeadEndsAndWhoReadsTheBody) {
+TEST(HeadScanner, SaysWhereTheHeadEnds) {
     HeadScanner small(smallLimits());
-    const std::string gathered = "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhelloGET";
-    ASSERT_EQ(small.scan(gathered), Verdict::Ready);
-    EXPECT_EQ(small.headBytes(), gathered.find("hello"));
-    EXPECT_FALSE(small.bodyLeftToRead());
-
-    for (const std::string head :
-         {"POST / HTTP/1.1\r\nContent-Length: 500\r\n\r\n",
-          "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
-          "POST / HTTP/1.1\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n"}) {
-        SCOPED_TRACE(head);
-        HeadScanner scanner(smallLimits());
-        ASSERT_EQ(scanner.scan(head), Verdict::Ready);
-        EXPECT_TRUE(scanner.bodyLeftToRead());
-        EXPECT_EQ(scanner.headBytes(), head.size());
-    }
+    const std::string request = "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhelloGET";
+    ASSERT_EQ(small.scan(request), Verdict::Ready);
+    EXPECT_EQ(small.headBytes(), request.find("hello"));
 
     // The next request on the connection starts afresh.
     small.reset();

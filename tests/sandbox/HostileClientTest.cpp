@@ -116,6 +116,55 @@ TEST_F(HostileClients, AmbiguousContentLengthIsRefused) {
     EXPECT_EQ(statusCount(m_token), accepted);
 }
 
+TEST_F(HostileClients, ARefusedRequestEndsItsConnection) {
+    const std::string add = "POST /2/t/add.json?access_token=" + m_token + " HTTP/1.1\r\n";
+    const std::string host = "Host: 127.0.0.1\r\n";
+    const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+    // What follows each refused request on its connection: never run.
+    const std::string smuggled = add + host + form + "Content-Length: 15\r\n\r\nstatus=smuggled";
+    const struct {
+        const char* label;
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"a chunk size past 64 bits",
+         add + host + form + "Transfer-Encoding: chunked\r\n\r\n1ffffffffffffffff1\r\n",
+         "HTTP/1.1 400 "},
+        {"a chunk that does not end where its size says",
+         add + host + form + "Transfer-Encoding: chunked\r\n\r\n3\r\nstatus=x\r\n0\r\n\r\n",
+         "HTTP/1.1 400 "},
+        {"a coding other than chunked", add + host + form + "Transfer-Encoding: gzip\r\n\r\n",
+         "HTTP/1.1 400 "},
+        {"a header line over 8 KB",
+         "GET / HTTP/1.1\r\n" + host + "X-Long: " + std::string(SandboxServer::kMaxLineBytes, 'l') +
+             "\r\n\r\n",
+         "HTTP/1.1 431 "},
+        {"a request line over 8 KB",
+         "GET /?q=" + std::string(SandboxServer::kMaxLineBytes, 'q') + " HTTP/1.1\r\n" + host +
+             "\r\n",
+         "HTTP/1.1 414 "},
+        {"a body announced over the limit",
+         add + host + form + "Content-Length: " + std::to_string(SandboxServer::kMaxBodyBytes + 1) +
+             "\r\n\r\n",
+         "HTTP/1.1 413 "},
+        {"a form body over 8 KB",
+         add + host + form + "Content-Length: 9007\r\n\r\nstatus=" + std::string(9000, 'f'),
+         "HTTP/1.1 413 "},
+        {"a method no route may have", "BREW / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 400 "},
+        {"a version not spoken", "GET / HTTP/2.0\r\n" + host + "\r\n", "HTTP/1.1 400 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Read until the server closes; a connection left open runs into the timeout.
+        const auto reply = ::rawExchange(m_server->port(), c.request + smuggled, false, 5000);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->rfind(c.status, 0), 0u) << statusLineOf(*reply);
+        EXPECT_NE(reply->find("\r\nConnection: close\r\n"), std::string::npos) << *reply;
+        EXPECT_EQ(reply->find("HTTP/1.1 ", 1), std::string::npos) << "a second answer: " << *reply;
+    }
+    EXPECT_EQ(statusCount(m_token), 0);
+}
+
 TEST_F(HostileClients, LogLinesAreOneLineOfPrintableTextWithoutSecrets) {
     const std::string secret = m_config.appSecret;
     const std::string forged = "GET\x1b[2J\x1b[31mFORGED\r / HTTP/1.1";

@@ -172,6 +172,19 @@ TEST(LoopbackServer, AStallAnswersOnlyOnceReleased) {
     EXPECT_EQ(late.readAll().rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
 }
 
+TEST(LoopbackServer, ARawClientReadsOneAnswerAtATime) {
+    const std::string first = "HTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\none";
+    const std::string second = "HTTP/1.1 204 No Content\r\n\r\n";
+    const std::string cut = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhalf";
+    LoopbackServer server([&](LoopbackServer::Connection& c) { c.send(first + second + cut); });
+    RawConnection wire(server.port());
+    ASSERT_TRUE(wire.send(kGet));
+    EXPECT_EQ(wire.readAnswer(), first);
+    EXPECT_EQ(wire.readAnswer(), second);
+    // The server closes before the third is whole.
+    EXPECT_EQ(wire.readAnswer(), "");
+}
+
 TEST(LoopbackServer, NamesItselfAndAClosedPort) {
     LoopbackServer server;
     EXPECT_EQ(server.url("/x"), "http://127.0.0.1:" + std::to_string(server.port()) + "/x");

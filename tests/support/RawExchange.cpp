@@ -6,6 +6,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <utility>
+
 std::optional<std::string> rawExchange(int port, const std::string& bytes, bool halfClose,
                                        int timeoutMs) {
     RawConnection connection(port, timeoutMs);
@@ -47,6 +51,7 @@ void RawConnection::halfClose() {
 }
 
 std::string RawConnection::readSome() {
+    if (!m_pending.empty()) return std::exchange(m_pending, std::string());
     if (!m_connected) return {};
     char buffer[65536];
     const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
@@ -59,4 +64,28 @@ std::string RawConnection::readAll() {
     std::string all;
     for (std::string piece = readSome(); !piece.empty(); piece = readSome()) all += piece;
     return all;
+}
+
+std::string RawConnection::readAnswer() {
+    std::string received = std::exchange(m_pending, std::string());
+    while (true) {
+        const size_t headEnd = received.find("\r\n\r\n");
+        if (headEnd != std::string::npos) {
+            size_t length = 0;
+            std::string lower = received.substr(0, headEnd);
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const size_t field = lower.find("\r\ncontent-length:");
+            if (field != std::string::npos)
+                length = std::strtoull(lower.c_str() + field + 17, nullptr, 10);
+            const size_t end = headEnd + 4 + length;
+            if (received.size() >= end) {
+                m_pending = received.substr(end);
+                return received.substr(0, end);
+            }
+        }
+        const std::string piece = readSome();
+        if (piece.empty()) return {};
+        received += piece;
+    }
 }

@@ -29,6 +29,9 @@ public:
     std::string readSome();
     // Everything up to the server's close (or the timeout).
     std::string readAll();
+    // One whole answer, its head and its Content-Length of body, leaving what
+    // follows for the next read; empty when the server closed or went quiet first.
+    std::string readAnswer();
     // How many reads brought bytes.
     int reads() const { return m_reads; }
 
@@ -36,4 +39,5 @@ private:
     int m_fd = -1;
     bool m_connected = false;
     int m_reads = 0;
+    std::string m_pending;  // received after the last answer read
 };

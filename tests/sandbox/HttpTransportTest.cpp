@@ -1,0 +1,168 @@
+// The transport on its own, with deadlines short enough to run out in a
+// test: what it does with clients that stall, trickle or never read, and
+// with more clients than it may hold.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "sandbox/HttpTransport.h"
+#include "tests/support/RawExchange.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Refusal = HttpTransport::Refusal;
+
+const std::string kTimedOut =
+    "HTTP/1.1 408 Refused\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+
+class Transport : public ::testing::Test {
+protected:
+    void start(size_t maxConnections = 0) {
+        HttpTransport::Settings settings;
+        settings.headTimeout = 300ms;
+        settings.grace = 300ms;
+        settings.minBodyBytesPerSecond = 10000;
+        settings.minAnswerBytesPerSecond = 10'000'000;
+        settings.drainTime = 200ms;
+        settings.eventLoops = 1;
+        settings.workers = 2;
+        settings.maxConnections = maxConnections;
+        m_transport = std::make_unique<HttpTransport>(
+            settings,
+            [](httplib::Request& req, httplib::Response& res) {
+                res.status = 200;
+                if (req.path == "/big") {
+                    res.set_content(std::string(16u * 1024 * 1024, 'b'), "text/plain");
+                } else {
+                    res.set_content(req.path + " " + std::to_string(req.body.size()), "text/plain");
+                }
+            },
+            [](Refusal refusal, std::string_view) {
+                return "HTTP/1.1 " + std::to_string(HttpTransport::statusOf(refusal)) +
+                       " Refused\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+            });
+        m_port = m_transport->bind("127.0.0.1", 0);
+        ASSERT_GT(m_port, 0);
+        m_thread = std::thread([this] { m_transport->run(); });
+        while (!m_transport->isRunning()) std::this_thread::sleep_for(1ms);
+    }
+
+    void TearDown() override {
+        if (m_transport) m_transport->stop();
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    // Whether the transport holds no connection any more, within a few seconds.
+    bool allClosed() const {
+        for (int i = 0; i < 500 && m_transport->openConnections() > 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        return m_transport->openConnections() == 0;
+    }
+
+    std::string post(const std::string& path, size_t length) const {
+        return "POST " + path +
+               " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+    }
+
+    std::unique_ptr<HttpTransport> m_transport;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+TEST_F(Transport, ClientsThatStallAreRefusedOrClosed) {
+    start();
+    const struct {
+        const char* label;
+        std::string sent;
+        std::string answer;  // all that comes back before the close
+    } cases[] = {
+        {"nothing sent", "", ""},
+        {"half a head", "GET / HTTP/1.1\r\nHost:", kTimedOut},
+        {"half a body", post("/", 1000) + std::string(500, 'x'), kTimedOut},
+        {"a request, then half a head", "GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nContent-Type: text/plain\r\nKeep-Alive: "
+         "timeout=1, max=5\r\n\r\n/a 0" +
+             kTimedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RawConnection client(m_port, 5000);
+        ASSERT_TRUE(client.send(c.sent));
+        EXPECT_EQ(client.readAll(), c.answer);
+    }
+    EXPECT_TRUE(allClosed());
+}
+
+TEST_F(Transport, ABodyMustKeepUpItsRateOnceTheGraceHasPassed) {
+    start();
+    const struct {
+        const char* label;
+        size_t piece;  // sent every 10 ms
+        const char* status;
+    } cases[] = {
+        // 40 KB/s against 10 KB/s: done in 0.6 s, twice the grace.
+        {"fast enough", 400, "HTTP/1.1 200 "},
+        // 1 KB/s: refused once the grace and what it sent are used up.
+        {"too slow", 10, "HTTP/1.1 408 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const size_t length = 24000;
+        RawConnection client(m_port, 5000);
+        ASSERT_TRUE(client.send(post("/upload", length)));
+        std::string reply;
+        for (size_t sent = 0; sent < length; sent += c.piece) {
+            if (!client.send(std::string(c.piece, 'u'))) break;  // closed on us
+            std::this_thread::sleep_for(10ms);
+        }
+        reply = client.readAll();
+        EXPECT_EQ(reply.rfind(c.status, 0), 0u) << reply.substr(0, 40);
+        if (std::string(c.status) == "HTTP/1.1 200 ") {
+            EXPECT_NE(reply.find("/upload 24000"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(Transport, AnAnswerNobodyReadsIsDropped) {
+    start();
+    RawConnection reader(m_port, 5000);
+    ASSERT_TRUE(reader.send("GET /big HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(reader.readSome().rfind("HTTP/1.1 200 ", 0), 0u);
+    // 16 MB at 10 MB/s: 1.6 s after the grace, though the kernel took
+    // megabytes of it at once.
+    EXPECT_TRUE(allClosed());
+}
+
+TEST_F(Transport, PastItsLimitAConnectionWaitsAndIsThenAnswered) {
+    start(2);
+    RawConnection idle1(m_port, 5000), idle2(m_port, 5000);
+    ASSERT_TRUE(idle1.connected() && idle2.connected());
+    // Connected at once, through the kernel's backlog; taken up once one of
+    // the idle two is closed for sending nothing.
+    RawConnection waiting(m_port, 5000);
+    ASSERT_TRUE(waiting.send("GET /late HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(m_transport->openConnections(), 2u);
+    const std::string answer = waiting.readAnswer();
+    EXPECT_NE(answer.find("/late 0"), std::string::npos) << answer;
+}
+
+TEST_F(Transport, PipelinedRequestsAreAnsweredInOrder) {
+    start();
+    RawConnection client(m_port, 5000);
+    ASSERT_TRUE(client.send("GET /1 HTTP/1.1\r\nHost: x\r\n\r\n" + post("/2", 3) + "abc" +
+                            "GET /3 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    const std::string replies = client.readAll();
+    const size_t first = replies.find("/1 0"), second = replies.find("/2 3"),
+                 third = replies.find("/3 0");
+    ASSERT_NE(third, std::string::npos) << replies;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_NE(replies.find("Connection: close"), std::string::npos);
+}
+
+}  // namespace
