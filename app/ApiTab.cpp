@@ -11,6 +11,7 @@
 #include "app/Controls.h"
 #include "app/DesktopFonts.h"
 #include "app/ExternalBrowser.h"
+#include "app/FocusWalk.h"
 #include "app/MessageSink.h"
 #include "app/ParameterPanel.h"
 #include "app/RequestGuard.h"
@@ -26,6 +27,7 @@
 #include "explorer/TestCall.h"
 #include "explorer/TestCallDictionary.h"
 #include "http/ExchangeLog.h"
+#include "http/ExchangeText.h"
 #include "settings/FileFunctions.h"
 #include "text/Module_utf8.h"
 
@@ -210,6 +212,7 @@ void ApiTab::List_API_Click() {
     label_ParamName.at(0)->show();
     Text_ParamValue.at(0)->show();
     ParameterPanel::rebuild(label_ParamName, Text_ParamValue, ParameterNames::split(sApiParam));
+    orderFocus();
     showDocumentation();
 }
 
@@ -248,6 +251,14 @@ void ApiTab::showDocumentation() {
         showNoDocumentation(messages.last);
 }
 
+void ApiTab::orderFocus() {
+    QList<QWidget*> chain{List_API,        Cmd_LoadAPI,    Cmd_Clear,     Text_utf8,
+                          Text_utf8encode, Cmd_utf8Encode, Cmd_utf8Decode};
+    for (QLineEdit* box : Text_ParamValue) chain << box;
+    chain << Web3 << Cmd_Test << Cmd_Help << Text_Test;
+    FocusWalk::order(chain);
+}
+
 void ApiTab::Cmd_Help_Click() {
     if (!m_refusal.isEmpty()) {
         m_ctx.messages.show(m_refusal, MessageSink::Icon::Information);
@@ -262,6 +273,23 @@ void ApiTab::Cmd_Help_Click() {
         m_ctx.messages.show(QStringLiteral("无法在浏览器中打开接口说明：%1").arg(sApiDocUrl),
                             MessageSink::Icon::Warning);
 }
+
+namespace {
+
+qint64 lastExchangeId(const ExchangeLog* log) {
+    const auto rows = log ? log->rows() : QList<ExchangeLog::Row>{};
+    return rows.isEmpty() ? 0 : rows.last()->id;
+}
+
+// The last exchange of the call: its status, or curl's reason when no answer came.
+QString outcomeSince(const ExchangeLog* log, qint64 lastBefore) {
+    if (!log) return QString();
+    const auto rows = log->rows();
+    if (rows.isEmpty() || rows.last()->id <= lastBefore) return QString();
+    return ExchangeText::statusCell(*rows.last());
+}
+
+}  // namespace
 
 void ApiTab::Cmd_Test_Click() {
     const TestCall::SubmitKind kind = TestCall::submitKindOf(sApiMethod);
@@ -278,14 +306,20 @@ void ApiTab::Cmd_Test_Click() {
                             MessageSink::Icon::Warning);
         return;
     }
-    m_history.add({QDateTime::currentDateTime(), m_selectedLine,
-                   QStringLiteral("%1（%2）").arg(sApiPath, sApiMethod), rows});
+    m_history.add({QDateTime::currentDateTime(),
+                   m_selectedLine,
+                   QStringLiteral("%1（%2）").arg(sApiPath, sApiMethod),
+                   rows,
+                   {}});
     emit testCallRecorded();
+    const qint64 before = lastExchangeId(m_ctx.quillo.requests().log);
     RequestGuard::run(m_ctx.messages, [&] {
         const ExchangeAction action(QStringLiteral("测试结果"));
         Text_Test->setPlainText(
             TestCall::run(m_ctx.quillo, kind, TestCall::requestPath(sApiPath), dict));
     });
+    m_history.setNewestOutcome(outcomeSince(m_ctx.quillo.requests().log, before));
+    emit testCallRecorded();
 }
 
 // Why 测试结果 sends nothing for the selection as it stands.

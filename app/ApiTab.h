@@ -43,6 +43,8 @@ public:
 
     // Every test call of this window, newest first.
     const TestCallHistory& history() const { return m_history; }
+    // Tab's way through the tab in the control table's order, parameter rows included.
+    void orderFocus();
     // Selects the call's catalogue line again and puts its values back into
     // the boxes; false (and a message) when the line is not in the list.
     bool restoreTestCall(const TestCallHistory::Entry& entry);

@@ -9,6 +9,7 @@
 #include "app/BrowserControl.h"
 #include "app/BrowserLegLog.h"
 #include "app/Controls.h"
+#include "app/FocusWalk.h"
 #include "app/MessageSink.h"
 #include "app/RequestGuard.h"
 #include "client/CodeCapture.h"
@@ -71,6 +72,11 @@ void AuthTab::connectHandlers() {
     connect(Web2, &BrowserControl::documentComplete, this, &AuthTab::Web2_DocumentComplete);
     connect(Cmd_GetAccess_token, &QPushButton::clicked, this, &AuthTab::Cmd_GetAccess_token_Click);
     connect(Cmd_RefreshToken, &QPushButton::clicked, this, &AuthTab::Cmd_RefreshToken_Click);
+}
+
+void AuthTab::orderFocus() {
+    FocusWalk::order({Txt_AppKey, Txt_AppSecret, Cmd_SaveAppkey, Text_Log, Text_Location, Web2,
+                      Cmd_Login, Cmd_GetAccess_token, Cmd_RefreshToken});
 }
 
 void AuthTab::showAppKey(const QString& appKey, const QString& appSecret) {

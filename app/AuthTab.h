@@ -24,6 +24,8 @@ public:
 
     // Form_Load: the key and secret read from the settings file into their boxes.
     void showAppKey(const QString& appKey, const QString& appSecret);
+    // Tab's way through the tab in the control table's order.
+    void orderFocus();
 
 signals:
     // A token request got an answer (the token fields now hold what it said).

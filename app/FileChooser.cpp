@@ -3,11 +3,14 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include "app/FileDialogColumns.h"
+
 DialogFileChooser::DialogFileChooser(QWidget* parent) : m_parent(parent) {}
 
 QString DialogFileChooser::ask(const QString& title, const QString& filter,
                                const QString& initialDir) {
     QFileDialog dialog(m_parent, title, initialDir);
+    dialog.setProxyModel(new FileDialogColumns(&dialog));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const QStringList filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);

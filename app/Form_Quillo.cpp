@@ -1,8 +1,10 @@
 #include "app/Form_Quillo.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -14,15 +16,21 @@
 #include "app/BrowserControl.h"
 #include "app/BusyTransferMonitor.h"
 #include "app/Controls.h"
+#include "app/DockPlacement.h"
 #include "app/ExternalBrowser.h"
 #include "app/FileChooser.h"
+#include "app/FirstStepLine.h"
+#include "app/FocusWalk.h"
+#include "app/LimitedPlainTextEdit.h"
 #include "app/MessageSink.h"
 #include "app/PublishTab.h"
 #include "app/RequestLogDock.h"
 #include "app/RequestLogPanel.h"
 #include "app/RequestLogTools.h"
+#include "app/ResultBox.h"
 #include "app/TestHistoryPanel.h"
 #include "app/TokenStatusLine.h"
+#include "app/WheelPassOn.h"
 #include "app/WindowKeys.h"
 #include "client/TokenState.h"
 #include "client/clsQuillo.h"
@@ -70,6 +78,8 @@ Form_Quillo::Form_Quillo(const Options& options)
     createLogAndKeys();
     Form_Load();
     tokenLine->show(TokenState::fromClient(*m_quillo));
+    firstStepLine->refresh();
+    createFocusWalk();
 }
 
 Form_Quillo::~Form_Quillo() {
@@ -81,6 +91,7 @@ Form_Quillo::~Form_Quillo() {
 void Form_Quillo::closeEvent(QCloseEvent* event) {
     m_messages->windowClosed();
     m_monitor->abandon();
+    dockPlacement->save();
     event->accept();
 }
 
@@ -119,7 +130,10 @@ void Form_Quillo::createControls() {
 }
 
 void Form_Quillo::createLogAndKeys() {
-    logDock = new RequestLogDock(m_requests, apiTab->history(), this, Form_Page->width());
+    logDock = new RequestLogDock(m_requests, apiTab->history(), this);
+    // Beside setting.ini, whose keys are fixed: a file of the window's own.
+    dockPlacement = new DockPlacement(this, logDock, Form_Page->size(), logDock->logPanel->Grid_Log,
+                                      m_ctx->programFolder + QStringLiteral("/window-layout.ini"));
     logTools = new RequestLogTools(*logDock->logPanel, *m_log, m_ctx->files);
     logDock->logPanel->setSecrets([this](const QString& name) {
         if (name == u"access_token") return m_quillo->c_access_Token;
@@ -129,6 +143,8 @@ void Form_Quillo::createLogAndKeys() {
     });
     tokenLine = new TokenStatusLine(statusBar());
     statusBar()->addWidget(tokenLine, 1);
+    firstStepLine = new FirstStepLine(*m_quillo, *m_log, statusBar());
+    statusBar()->addWidget(firstStepLine, 2);
     connect(authTab, &AuthTab::tokenAnswered, this, [this](const QString& answer) {
         tokenLine->show(TokenState::afterAnswer(tokenLine->state(), *m_quillo, answer,
                                                 QDateTime::currentDateTime()));
@@ -140,6 +156,27 @@ void Form_Quillo::createLogAndKeys() {
                 apiTab->restoreTestCall(entry);
             });
     WindowKeys::install(*this, logDock);
+}
+
+void Form_Quillo::createFocusWalk() {
+    FocusWalk::letTabLeaveTextBoxes(Form_Page);
+    FocusWalk::keepFocusInView(Form_Area);
+    auto* wheel = new WheelPassOn(Form_Area);
+    // The tabs keep their controls to themselves: the views by their object names.
+    const QList<BrowserControl*> views{
+        publishTab->findChild<BrowserControl*>(QStringLiteral("Web")),
+        authTab->findChild<BrowserControl*>(QStringLiteral("Web2")),
+        apiTab->findChild<BrowserControl*>(QStringLiteral("Web3"))};
+    for (BrowserControl* view : views) {
+        // A view takes Tab before its first page too (the login view until 登录).
+        view->setFocusPolicy(Qt::StrongFocus);
+        wheel->watch(view);
+    }
+    FocusWalk::markFocusOf({views[0], views[1], views[2]});
+    // The control table's order, tab by tab.
+    publishTab->orderFocus();
+    authTab->orderFocus();
+    apiTab->orderFocus();
 }
 
 void Form_Quillo::Form_Load() {

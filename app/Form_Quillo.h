@@ -10,9 +10,11 @@
 class ApiTab;
 class AuthTab;
 class BusyTransferMonitor;
+class DockPlacement;
 class ExchangeLog;
 class ExternalBrowser;
 class FileChooser;
+class FirstStepLine;
 class MessageSink;
 class WhileOpenMessages;
 class PublishTab;
@@ -55,9 +57,11 @@ public:
     PublishTab* publishTab;
     AuthTab* authTab;
     ApiTab* apiTab;
-    RequestLogDock* logDock;     // the request log and the test-call history
-    RequestLogTools* logTools;   // compare, import curl, export HAR
-    TokenStatusLine* tokenLine;  // in the status bar
+    RequestLogDock* logDock;       // the request log and the test-call history
+    DockPlacement* dockPlacement;  // where the log sits, from the screen or the user's choice
+    RequestLogTools* logTools;     // compare, import curl, export HAR
+    TokenStatusLine* tokenLine;    // in the status bar
+    FirstStepLine* firstStepLine;  // in the status bar: the next step on a local platform
 
     ExchangeLog& exchangeLog() { return *m_log; }
     const RequestContext& requests() const { return m_requests; }
@@ -69,6 +73,7 @@ protected:
 private:
     void createControls();
     void createLogAndKeys();
+    void createFocusWalk();
     void Form_Load();
 
     // Declared before the controls' pointers: these outlive every tab.

@@ -10,6 +10,7 @@
 #include "app/BrowserControl.h"
 #include "app/Controls.h"
 #include "app/FileChooser.h"
+#include "app/FocusWalk.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/MessageSink.h"
 #include "app/RequestGuard.h"
@@ -76,6 +77,11 @@ void PublishTab::connectHandlers() {
 }
 
 void PublishTab::showBlankPage() { Web->navigate(QStringLiteral("about:blank")); }
+
+void PublishTab::orderFocus() {
+    FocusWalk::order(
+        {Text_C, Check_pic, Cmd_Publish, Web, Text_PicLocation, Cmd_Sel, Text_PicType, Text_R});
+}
 
 void PublishTab::Text_C_Change() {
     // Code units, as the box's own limit counts them.

@@ -29,6 +29,8 @@ public:
 
     // Form_Load: the picture view's first page.
     void showBlankPage();
+    // Tab's way through the tab in the control table's order.
+    void orderFocus();
 
 private:
     QGroupBox* Frame1;

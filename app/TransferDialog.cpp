@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
+#include "http/ExchangeText.h"
+
 TransferDialog::TransferDialog(const QString& host, QWidget* parent)
     : QProgressDialog(parent), m_host(host) {
     // The stock dialog resets and hides itself on Cancel; this one has to stay
@@ -24,30 +26,18 @@ void TransferDialog::showProgress(qint64 sent, qint64 sendTotal, qint64 received
     const QString head = m_cancelling ? QStringLiteral("正在取消对 %1 的请求……").arg(host)
                                       : QStringLiteral("正在与 %1 通信……").arg(host);
     setLabelText(QStringLiteral("%1\n已发送 %2，已接收 %3")
-                     .arg(head, readableSize(sent), readableSize(received)));
-    if (receiveTotal > 0) {
+                     .arg(head, ExchangeText::sizeText(sent), ExchangeText::sizeText(received)));
+    // The answer's share once it is arriving; before that the body's, which
+    // stays full while the answer is awaited.
+    if (receiveTotal > 0 && received > 0) {
         setRange(0, 1000);
         setValue(static_cast<int>(qMin<qint64>(1000, received * 1000 / receiveTotal)));
-    } else if (sendTotal > 0 && sent < sendTotal) {
+    } else if (sendTotal > 0) {
         setRange(0, 1000);
-        setValue(static_cast<int>(sent * 1000 / sendTotal));
+        setValue(static_cast<int>(qMin<qint64>(1000, sent * 1000 / sendTotal)));
     } else {
         setRange(0, 0);  // nothing known yet: a moving bar
     }
-}
-
-QString TransferDialog::readableSize(qint64 bytes) {
-    if (bytes < 1024) return QStringLiteral("%1 字节").arg(bytes);
-    static const char* const units[] = {"KB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes) / 1024;
-    int unit = 0;
-    while (value >= 1024 && unit < 3) {
-        value /= 1024;
-        ++unit;
-    }
-    QString number = QString::number(value, 'f', value < 100 ? 1 : 0);
-    if (number.endsWith(QLatin1String(".0"))) number.chop(2);
-    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
 void TransferDialog::showCancelling() {

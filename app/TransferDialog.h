@@ -16,9 +16,6 @@ public:
     // After Cancel: the button is spent, the text says the request is ending.
     void showCancelling();
 
-    // A byte count as people read it: "512 字节", "1.5 KB", "3.8 MB".
-    static QString readableSize(qint64 bytes);
-
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;

@@ -8,6 +8,7 @@
 
 #include "app/ApiTab.h"
 #include "app/Form_Quillo.h"
+#include "app/MessageSink.h"
 #include "app/PublishTab.h"
 
 namespace {
@@ -21,9 +22,18 @@ void nameKey(QPushButton* button, const QString& key) {
     button->setToolTip(QStringLiteral("%1（%2）").arg(button->text(), key));
 }
 
+// The menu would name it through Qt's catalogue ("Ctrl+回车" in Chinese) and
+// the tooltips otherwise: this one name goes to both.
+const QString kMainActionKey = QStringLiteral("Ctrl+Enter");
+
 }  // namespace
 
 namespace WindowKeys {
+
+QString aboutText() {
+    return QStringLiteral("%1\n版本 %2\n\n供 Quillo 开放平台的开发者试用授权、发布和 API 接口。")
+        .arg(Form_Quillo::title(), QStringLiteral(QUILLO_VERSION));
+}
 
 void install(Form_Quillo& window, QDockWidget* logDock) {
     QMenuBar* bar = window.menuBar();
@@ -34,8 +44,11 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
 
     QAction* quit = file->addAction(QStringLiteral("退出(&X)"), &window, &QWidget::close);
     quit->setObjectName(QStringLiteral("Act_Quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QAction* main = run->addAction(QStringLiteral("运行本页的主操作（发布 / 测试结果）"));
+    // A tab in the text stands for the shortcut's own name in the menu.
+    QAction* main = run->addAction(QStringLiteral("运行本页的主操作（发布 / 测试结果）(&R)\t") +
+                                   kMainActionKey);
     main->setObjectName(QStringLiteral("Act_MainAction"));
     main->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
@@ -47,7 +60,7 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
             button(window.apiTab, "Cmd_Test")->click();
     });
 
-    QAction* load = run->addAction(QStringLiteral("载入API接口"));
+    QAction* load = run->addAction(QStringLiteral("载入API接口(&L)"));
     load->setObjectName(QStringLiteral("Act_LoadAPI"));
     load->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QObject::connect(load, &QAction::triggered, &window, [&window] {
@@ -57,11 +70,11 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
 
     if (logDock) {
         QAction* toggle = logDock->toggleViewAction();
-        toggle->setText(QStringLiteral("请求日志"));
+        toggle->setText(QStringLiteral("请求日志(&L)"));
         view->addAction(toggle);
     }
 
-    QAction* docs = help->addAction(QStringLiteral("官方对该接口说明"));
+    QAction* docs = help->addAction(QStringLiteral("官方对该接口说明(&D)"));
     docs->setObjectName(QStringLiteral("Act_Help"));
     docs->setShortcut(QKeySequence(Qt::Key_F1));
     QObject::connect(docs, &QAction::triggered, &window, [&window] {
@@ -69,13 +82,19 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
         button(window.apiTab, "Cmd_Help")->click();
     });
 
+    QAction* about = help->addAction(QStringLiteral("关于(&A)"));
+    about->setObjectName(QStringLiteral("Act_About"));
+    QObject::connect(about, &QAction::triggered, &window, [&window] {
+        window.context().messages.show(aboutText(), MessageSink::Icon::Information);
+    });
+
     // Window-wide, whatever box has the focus.
-    for (QAction* action : {main, load, docs}) {
+    for (QAction* action : {quit, main, load, docs}) {
         action->setShortcutContext(Qt::WindowShortcut);
         window.addAction(action);
     }
-    nameKey(button(window.publishTab, "Cmd_Publish"), QStringLiteral("Ctrl+Enter"));
-    nameKey(button(window.apiTab, "Cmd_Test"), QStringLiteral("Ctrl+Enter"));
+    nameKey(button(window.publishTab, "Cmd_Publish"), kMainActionKey);
+    nameKey(button(window.apiTab, "Cmd_Test"), kMainActionKey);
     nameKey(button(window.apiTab, "Cmd_Help"), QStringLiteral("F1"));
     nameKey(button(window.apiTab, "Cmd_LoadAPI"), QStringLiteral("Ctrl+L"));
 }

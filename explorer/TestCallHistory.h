@@ -15,14 +15,17 @@ public:
         QString catalogueLine;  // the list's line the call was made from
         QString method;         // the method's path and how it is submitted
         TestCall::ParameterRows rows;
+        QString outcome;  // the answer's status, or why none came; empty until known
     };
 
     explicit TestCallHistory(int limit = 100) : m_limit(limit < 1 ? 1 : limit) {}
 
     void add(Entry entry);
+    // The newest call has ended: what came back.
+    void setNewestOutcome(const QString& outcome);
     const QList<Entry>& entries() const { return m_entries; }
 
-    // One line for a list: time, method and the values typed.
+    // One line for a list: time, method, the values typed and the outcome.
     static QString summary(const Entry& entry);
 
 private:

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "http/ResponseText.h"
 #include "http/SecretMask.h"
@@ -215,17 +216,45 @@ QJsonObject response(const ExchangeRecord& r, const Mask& mask) {
     return o;
 }
 
+// The transfer's steps from curl's own clock, in milliseconds; without it,
+// the whole time goes in wait.
+QJsonObject timings(const ExchangeRecord& r, bool sent) {
+    const ExchangeTiming& t = r.timing;
+    if (!sent || !t.known() || t.nameLookup < 0 || t.connect < 0 || t.preTransfer < 0 ||
+        t.firstByte < 0)
+        return QJsonObject{{"send", 0}, {"wait", sent ? r.durationMs : 0}, {"receive", 0}};
+    const auto ms = [](qint64 micros) { return std::max<qint64>(micros, 0) / 1000.0; };
+    const qint64 connected = t.tlsDone > 0 ? t.tlsDone : t.connect;
+    QJsonObject o{{"blocked", -1},
+                  {"dns", ms(t.nameLookup)},
+                  // HAR counts the TLS handshake in connect too.
+                  {"connect", ms(connected - t.nameLookup)},
+                  {"ssl", t.tlsDone > 0 ? ms(t.tlsDone - t.connect) : -1},
+                  {"send", ms(t.preTransfer - connected)},
+                  {"wait", ms(t.firstByte - t.preTransfer)},
+                  {"receive", ms(t.total - t.firstByte)}};
+    if (t.redirects > 0) o["_redirect"] = ms(t.redirect);
+    return o;
+}
+
+double timeOf(const QJsonObject& timings) {
+    double sum = 0;
+    for (const char* name : {"blocked", "dns", "connect", "send", "wait", "receive"})
+        sum += std::max(0.0, timings.value(QLatin1String(name)).toDouble());
+    return sum;
+}
+
 QJsonObject entry(const ExchangeRecord& r, const Mask& mask) {
     const QDateTime at = r.startedAt.isValid() ? r.startedAt : QDateTime::fromSecsSinceEpoch(0);
     const bool sent = r.kind == ExchangeRecord::Kind::Exchange;
+    const QJsonObject steps = timings(r, sent);
     QJsonObject o{
         {"startedDateTime", at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODateWithMs)},
-        {"time", sent ? r.durationMs : 0},
+        {"time", timeOf(steps)},
         {"request", request(r, mask)},
         {"response", response(r, mask)},
         {"cache", QJsonObject()},
-        // Only the whole time is measured: it goes in wait.
-        {"timings", QJsonObject{{"send", 0}, {"wait", sent ? r.durationMs : 0}, {"receive", 0}}},
+        {"timings", steps},
         {"_id", r.id}};
     if (!r.action.isEmpty()) o["comment"] = r.action;
     if (r.resentFrom) o["_resentFrom"] = r.resentFrom;

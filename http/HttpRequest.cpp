@@ -1,7 +1,10 @@
 #include "http/HttpRequest.h"
 
 #include <curl/curl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "http/AnswerLimit.h"
@@ -81,13 +84,33 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* userdata) {
     return size * count;
 }
 
+// curl counts a body's bytes as sent once the socket took them, and the
+// kernel's send queue takes megabytes: what still waits there has not gone out.
+struct ProgressSink {
+    TransferProgress* progress;
+    curl_socket_t socket = CURL_SOCKET_BAD;  // the connection's, as far as known
+};
+
+int onNewSocket(void* clientp, curl_socket_t socket, curlsocktype purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<ProgressSink*>(clientp)->socket = socket;
+    return CURL_SOCKOPT_OK;
+}
+
+curl_off_t leftTheMachine(curl_socket_t socket, curl_off_t handedOver) {
+    int queued = 0;
+    if (socket == CURL_SOCKET_BAD || handedOver <= 0 || ioctl(socket, SIOCOUTQ, &queued) != 0)
+        return handedOver;
+    return std::max<curl_off_t>(0, handedOver - queued);
+}
+
 int onProgress(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                curl_off_t ulnow) {
-    auto* progress = static_cast<TransferProgress*>(clientp);
+    auto* sink = static_cast<ProgressSink*>(clientp);
+    TransferProgress* progress = sink->progress;
     progress->downloadTotal.store(dltotal);
     progress->downloaded.store(dlnow);
     progress->uploadTotal.store(ultotal);
-    progress->uploaded.store(ulnow);
+    progress->uploaded.store(leftTheMachine(sink->socket, ulnow));
     return progress->cancelRequested.load() ? 1 : 0;  // non-zero aborts the transfer
 }
 
@@ -251,8 +274,13 @@ void HttpRequest::Impl::perform(const RequestContext& context, const QByteArray*
     // A declared length past the limit is refused before any of the body is read.
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(AnswerLimit::Bytes));
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    // A kept-alive connection is the last one's; a new one reports itself.
+    ProgressSink progressSink{&progress};
+    curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &progressSink.socket);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, onNewSocket);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &progressSink);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progressSink);
     HeadWatch head;
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeaderLine);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &head);
@@ -337,7 +365,13 @@ void HttpRequest::Impl::perform(const RequestContext& context, const QByteArray*
             throw TransportError(maskedUrl, host, "Answer header line too large (over 100 KB)",
                                  false);
         QString reason = QString::fromUtf8(curl_easy_strerror(rc));
-        const QString detail = QString::fromUtf8(errorBuffer).trimmed();
+        // curl's detail often ends with that same reason ("…after 0 ms: Couldn't connect
+        // to server"): say it once.
+        QString detail = QString::fromUtf8(errorBuffer).trimmed();
+        if (detail.endsWith(reason)) {
+            detail.chop(reason.size());
+            while (detail.endsWith(u':') || detail.endsWith(u' ')) detail.chop(1);
+        }
         if (!detail.isEmpty() && detail != reason) reason += QStringLiteral(" (%1)").arg(detail);
         const bool cancelled = rc == CURLE_ABORTED_BY_CALLBACK && progress.cancelRequested.load();
         throw TransportError(maskedUrl, host, reason, cancelled, failureOf(rc));

@@ -8,6 +8,9 @@
 # Exit status 1 when a goal is missed or a benchmark could not run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# No session bus, as in the tests: the D-Bus library would otherwise start
+# ("autolaunch") a session daemon for each program start and leave it running.
+. "$root/scripts/test-env.sh"
 build="${BUILD_DIR:-$root/build-bench}"
 out="$build/bench-results"
 bin="$build/bin"

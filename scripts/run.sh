@@ -17,6 +17,14 @@ if [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
     exit 1
 fi
 
+# The program is a desktop window: without a display it could only abort.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "The program opens a window and needs a desktop session, but no display is set" >&2
+    echo "(neither DISPLAY nor WAYLAND_DISPLAY). Run it on a desktop, or under a virtual one:" >&2
+    echo "    xvfb-run -a -s \"-screen 0 1920x1080x24\" $0" >&2
+    exit 1
+fi
+
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     echo "Port $port on 127.0.0.1 is already in use, so the sandbox cannot start." >&2
     echo "Stop what listens there, or choose another port: QUILLO_SANDBOX_PORT=8470 $0" >&2
@@ -26,11 +34,13 @@ fi
 "$root/scripts/install-deps.sh"
 # Only what a run needs; a configured folder reconfigures itself when needed.
 # The documentation root is built in (the program reads no environment): a run
-# on another port configures it anew, which rebuilds one file.
+# on another port configures it anew, which rebuilds one file. The flags are
+# scripts/build.sh's, so that scripts/test.sh afterwards builds only the rest.
 doc_root="http://127.0.0.1:$port"
 if [ ! -f "$build/build.ninja" ] ||
-    ! grep -qxF "DocSiteRoot:STRING=$doc_root" "$build/CMakeCache.txt" 2>/dev/null; then
-    cmake -S "$root" -B "$build" -G Ninja -DDocSiteRoot="$doc_root" >/dev/null
+    ! grep -qxF "DocSiteRoot:STRING=$doc_root" "$build/CMakeCache.txt" 2>/dev/null ||
+    ! grep -qxF "QUILLO_WERROR:BOOL=ON" "$build/CMakeCache.txt" 2>/dev/null; then
+    cmake -S "$root" -B "$build" -G Ninja -DQUILLO_WERROR=ON -DDocSiteRoot="$doc_root" >/dev/null
 fi
 cmake --build "$build" --target quillo-bench quillo-sandbox --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 bin="$build/bin"

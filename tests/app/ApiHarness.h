@@ -52,7 +52,7 @@ public:
 
     // The window is on screen and Web3 holds its blank start page.
     bool ready() {
-        return QTest::qWaitForWindowExposed(m_window.form.get()) &&
+        return waitUntilShown(m_window.form.get()) &&
                waitUntilLoaded(control<BrowserControl>(tab, "Web3"));
     }
 

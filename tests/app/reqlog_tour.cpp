@@ -82,7 +82,7 @@ int main(int argc, char* argv[]) {
     Form_Quillo& form = h.open();
     form.apiTab->setDocSiteRoot(root);
     form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) return 1;
+    if (!waitUntilShown(&form)) return 1;
     QTest::qWait(2000);
     RequestLogPanel* panel = form.logDock->logPanel;
 

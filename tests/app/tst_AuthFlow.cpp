@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
+#include "app/FirstStepLine.h"
 #include "app/TokenStatusLine.h"
 #include "client/clsQuillo.h"
 #include "sandbox/SandboxErrors.h"
@@ -65,7 +67,7 @@ class AuthFlowTest : public QObject {
         if (!h.writeSettings(settings)) return nullptr;
         Form_Quillo& form = h.open();
         form.show();
-        if (!QTest::qWaitForWindowExposed(&form)) return nullptr;
+        if (!waitUntilShown(&form)) return nullptr;
         form.SSTab1->setCurrentWidget(form.authTab);
         return form.authTab;
     }
@@ -94,6 +96,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(tab, "Text_Location")->text(), authorizePage,
                                   kPageTimeoutMs);
         QCOMPARE(quillo.c_code, QString());
+        // On this machine's platform the status line names the next step, as each is done.
+        QLabel* nextStep = h.form->firstStepLine;
+        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->text().contains(QStringLiteral("按“登录”")),
+                                  qPrintable(nextStep->text()), kPageTimeoutMs);
 
         // Log in and grant: the browser lands on the redirect address.
         QVERIFY(submitLogin(control<BrowserControl>(tab, "Web2"), platform.config));
@@ -104,6 +110,8 @@ private slots:
         QCOMPARE(quillo.c_code.size(), 32);
         QCOMPARE(control<QLineEdit>(tab, "Text_Location")->text(), redirectPrefix + quillo.c_code);
         QVERIFY(h.messages.messages.isEmpty());
+        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->text().contains(QStringLiteral("按“授权”")),
+                                  qPrintable(nextStep->text()), kPageTimeoutMs);
 
         // "授权": the raw answer in the log, its members in the client.
         press(control<QPushButton>(tab, "Cmd_GetAccess_token"));
@@ -117,6 +125,9 @@ private slots:
         QCOMPARE(h.messages.messages[0].text, QStringLiteral("授权成功！"));
         QCOMPARE(h.messages.messages[0].icon, MessageSink::Icon::Information);
         const QString firstToken = quillo.c_access_Token;
+        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->text().contains(QStringLiteral("“测试结果”")),
+                                  qPrintable(nextStep->text()), kPageTimeoutMs);
+        QVERIFY(nextStep->isVisible());
 
         // "刷新授权": the same stored code brings a new token.
         press(control<QPushButton>(tab, "Cmd_RefreshToken"));

@@ -72,9 +72,9 @@ private slots:
     void initTestCase() {
         form = &h.open();
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY2(waitUntilShown(form), "the window on screen");
         form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY2(QTest::qWaitForWindowActive(form, kWindowWaitMs), "the window active");
         QVERIFY(out.isValid());
     }
 

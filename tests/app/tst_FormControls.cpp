@@ -1,6 +1,7 @@
 // Every designed control by name, kind, container and caption; the layout;
 // the properties set at design time; the conversion panel; the status box limit.
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -10,8 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -131,7 +135,7 @@ private slots:
     void initTestCase() {
         form = &h.open();
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY2(waitUntilShown(form), "the window on screen");
     }
 
     void tabsInOrder() {
@@ -375,6 +379,87 @@ private slots:
         QCOMPARE(control<LongLineEdit>(api, "Text_utf8encode")->text(), output);
         QCOMPARE(control<LongLineEdit>(api, "Text_utf8")->text(),
                  input);  // the upper box is only read
+    }
+
+    // Tab and Shift+Tab leave every multi-line box with its text as it was;
+    // Ctrl+Tab types the tab in a box that takes text, within its limit.
+    void tabLeavesMultiLineBoxes_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("box");
+        // The result boxes are long-text views: LongTextTest walks Tab through them.
+        QTest::newRow("status") << 0 << QStringLiteral("Text_C");
+    }
+
+    void tabLeavesMultiLineBoxes() {
+        QFETCH(int, tab);
+        QFETCH(QString, box);
+        form->SSTab1->setCurrentIndex(tab);
+        QApplication::setActiveWindow(form);
+        auto* edit = form->findChild<QPlainTextEdit*>(box);
+        QVERIFY(edit);
+        edit->setPlainText(QStringLiteral("ab"));
+        edit->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 10000);
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY2(!edit->hasFocus(), "Tab kept the focus");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY2_WITH_TIMEOUT(edit->hasFocus(), "Shift+Tab back into the box", 10000);
+        QCOMPARE(edit->toPlainText(), QStringLiteral("ab"));
+
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(edit->toPlainText(),
+                 edit->isReadOnly() ? QStringLiteral("ab") : QStringLiteral("ab\t"));
+        if (auto* limited = qobject_cast<LimitedPlainTextEdit*>(edit)) {
+            limited->setPlainText(QString(limited->maxLength(), QLatin1Char('x')));
+            limited->moveCursor(QTextCursor::End);
+            QTest::keyClick(limited, Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(limited->toPlainText(), QString(limited->maxLength(), QLatin1Char('x')));
+        }
+        edit->clear();
+    }
+
+    // The menus as a keyboard user meets them: an access letter on every
+    // item, Ctrl+Q, the main action's key named as its buttons' tooltips name
+    // it, and 关于 telling the version.
+    void menusForTheKeyboard() {
+        QMenuBar* bar = form->menuBar();
+        int items = 0;
+        for (QAction* menu : bar->actions()) {
+            QVERIFY2(
+                QRegularExpression(QStringLiteral("\\(&[A-Z]\\)$")).match(menu->text()).hasMatch(),
+                qPrintable(menu->text()));
+            for (QAction* item : menu->menu()->actions()) {
+                const QString caption = item->text().section(u'\t', 0, 0);
+                QVERIFY2(
+                    QRegularExpression(QStringLiteral("\\(&[A-Z]\\)$")).match(caption).hasMatch(),
+                    qPrintable(item->text()));
+                ++items;
+            }
+        }
+        QVERIFY(items >= 6);
+        auto* quit = form->findChild<QAction*>(QStringLiteral("Act_Quit"));
+        QVERIFY(quit);
+        QCOMPARE(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        auto* run = form->findChild<QAction*>(QStringLiteral("Act_MainAction"));
+        QVERIFY(run);
+        const QString key = run->text().section(u'\t', 1);
+        QCOMPARE(key, QStringLiteral("Ctrl+Enter"));
+        for (QPushButton* button : {control<QPushButton>(form->publishTab, "Cmd_Publish"),
+                                    control<QPushButton>(form->apiTab, "Cmd_Test")})
+            QVERIFY2(button->toolTip().contains(u'（' + key + u'）'),
+                     qPrintable(button->toolTip()));
+
+        auto* about = form->findChild<QAction*>(QStringLiteral("Act_About"));
+        QVERIFY(about);
+        const qsizetype before = h.messages.messages.size();
+        about->trigger();
+        QCOMPARE(h.messages.messages.size(), before + 1);
+        QVERIFY2(h.messages.messages.last().text.contains(QStringLiteral("版本 ") +
+                                                          QStringLiteral(QUILLO_VERSION)),
+                 qPrintable(h.messages.messages.last().text));
     }
 
     void statusBoxTakesAtMost139Characters() {

@@ -45,7 +45,7 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
 
         QVERIFY(form.windowState() & Qt::WindowMaximized);
         QCOMPARE(form.windowTitle(), Form_Quillo::title());

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/FirstStepLine.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
 #include "client/clsQuillo.h"
@@ -95,7 +97,7 @@ private slots:
         QVERIFY(writeSettings(h.settingsPath(), server, config));
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         clsQuillo& quillo = form.quillo();
         QCOMPARE(quillo.c_App_Key, QString::fromStdString(config.appKey));
 
@@ -103,6 +105,11 @@ private slots:
         QVERIFY(!quillo.c_code.isEmpty());
         const QString grant = quillo.Get_oauth_token();
         QVERIFY2(!quillo.c_access_Token.isEmpty(), qPrintable(grant));
+        // The status line's next step on this machine's platform: publish or test, until one is
+        // answered.
+        QLabel* nextStep = form.firstStepLine;
+        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->text().contains(QStringLiteral("发布")),
+                                  qPrintable(nextStep->text()), kWindowWaitMs);
 
         PublishTab* tab = form.publishTab;
         form.SSTab1->setCurrentWidget(tab);
@@ -128,6 +135,8 @@ private slots:
         QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
         const QJsonObject withPicture =
             jsonObject(control<ResultBox>(tab, "Text_R")->toPlainText());
+        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->text().isEmpty() && !nextStep->isVisible(),
+                                  qPrintable(nextStep->text()), kWindowWaitMs);
         QVERIFY2(withPicture.contains("original_pic"),
                  qPrintable(control<ResultBox>(tab, "Text_R")->toPlainText()));
         QCOMPARE(withPicture.value("text").toString(), withBar);

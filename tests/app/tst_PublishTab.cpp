@@ -202,7 +202,7 @@ private slots:
         options.programFolder = folder.path();
         Form_Quillo form(options);
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
 
         struct {
             bool found = false;

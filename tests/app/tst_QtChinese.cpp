@@ -1,18 +1,23 @@
 // Qt's own texts speak Chinese once the program has installed the system's
 // translations: the file dialog, the message box buttons, the context menus.
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
-#include "tests/support/AppTestMain.h"
+#include "app/FileDialogColumns.h"
 #include "app/QtTranslations.h"
+#include "tests/support/AppTestMain.h"
 
 namespace {
 
@@ -53,6 +58,33 @@ private slots:
                 ++buttons;
             }
         QVERIFY(buttons >= 2);  // open and cancel
+    }
+
+    // The file dialog's columns: a folder's type, a picture's size and date.
+    void fileDialogColumns() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pictures")));
+        QFile picture(dir.filePath(QStringLiteral("a.png")));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(QByteArray(3000, 'x'));
+        picture.close();
+        QFileSystemModel files;
+        FileDialogColumns columns;
+        columns.setSourceModel(&files);
+        const QModelIndex root = files.setRootPath(dir.path());
+        QTRY_COMPARE_WITH_TIMEOUT(files.rowCount(root), 2, 10000);
+        const auto shown = [&](const QString& name, int column) {
+            const QModelIndex at = columns.mapFromSource(files.index(dir.filePath(name), column));
+            return columns.data(at, Qt::DisplayRole).toString();
+        };
+        QCOMPARE(shown(QStringLiteral("pictures"), 2), QStringLiteral("文件夹"));
+        const QString date = shown(QStringLiteral("a.png"), 3);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$"))
+                     .match(date)
+                     .hasMatch(),
+                 qPrintable(date));
+        const QString size = shown(QStringLiteral("a.png"), 1);
+        QVERIFY2(size.startsWith(QStringLiteral("2.9")), qPrintable(size));
     }
 
     void textBoxContextMenu() {

@@ -55,7 +55,7 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         ApiTab* api = form.apiTab;
 
         // With nothing under way the queued click does reach its handler.
@@ -105,7 +105,7 @@ private slots:
                     }
                     break;
                 case 2:  // the dialog counts what went out
-                    if (dialog->labelText().contains(QStringLiteral("已发送 100 KB")) ||
+                    if (dialog->labelText().contains(QStringLiteral("已发送 100.0 KiB")) ||
                         ticks > 200) {
                         seen.label = dialog->labelText();
                         queueClick(control<QPushButton>(
@@ -145,8 +145,8 @@ private slots:
         QVERIFY(seen.overTheWindow);
         QCOMPARE(seen.dialogTitle, Form_Quillo::title());
         QVERIFY2(seen.label.contains(QStringLiteral("127.0.0.1")), qPrintable(seen.label));
-        QVERIFY2(seen.label.contains(QStringLiteral("已发送 100 KB")), qPrintable(seen.label));
-        QVERIFY2(seen.label.contains(QStringLiteral("已接收 0 字节")), qPrintable(seen.label));
+        QVERIFY2(seen.label.contains(QStringLiteral("已发送 100.0 KiB")), qPrintable(seen.label));
+        QVERIFY2(seen.label.contains(QStringLiteral("已接收 0 B")), qPrintable(seen.label));
         QCOMPARE(seen.encodedWhileWaiting, QString());  // no handler ran meanwhile
 
         QCOMPARE(h.messages.messages.size(), 1);
@@ -195,7 +195,7 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         bool dialogSeen = false;
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this,
@@ -236,7 +236,7 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         control<ResultBox>(form.apiTab, "Text_Test")
             ->setPlainText(QStringLiteral("earlier result"));
         bool closed = false;
@@ -271,22 +271,45 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
-    void sizesAsPeopleReadThem_data() {
-        QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("none") << qint64(0) << QStringLiteral("0 字节");
-        QTest::newRow("under a KB") << qint64(1023) << QStringLiteral("1023 字节");
-        QTest::newRow("one KB") << qint64(1024) << QStringLiteral("1 KB");
-        QTest::newRow("a KB and a half") << qint64(1536) << QStringLiteral("1.5 KB");
-        QTest::newRow("100 KB") << qint64(102400) << QStringLiteral("100 KB");
-        QTest::newRow("3.75 MB") << qint64(3932160) << QStringLiteral("3.8 MB");
-        QTest::newRow("5 GB") << qint64(5) * 1024 * 1024 * 1024 << QStringLiteral("5 GB");
+    // Sizes in the log's own units; the bar follows the body, then the answer.
+    void dialogShowsSizesAndFillsItsBar_data() {
+        QTest::addColumn<qint64>("sent");
+        QTest::addColumn<qint64>("sendTotal");
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("receiveTotal");
+        QTest::addColumn<QString>("sizes");
+        QTest::addColumn<int>("bar");  // -1: a moving bar
+        constexpr qint64 MiB = 1 << 20;
+        QTest::newRow("nothing yet") << qint64(0) << qint64(0) << qint64(0) << qint64(0)
+                                     << QStringLiteral("已发送 0 B，已接收 0 B") << -1;
+        QTest::newRow("body under way") << qint64(102400) << 2 * MiB << qint64(0) << qint64(0)
+                                        << QStringLiteral("已发送 100.0 KiB，已接收 0 B") << 48;
+        QTest::newRow("body sent, answer awaited")
+            << 2 * MiB << 2 * MiB << qint64(0) << qint64(0)
+            << QStringLiteral("已发送 2.0 MiB，已接收 0 B") << 1000;
+        QTest::newRow("answer half in") << 2 * MiB << 2 * MiB << qint64(1536) << qint64(3072)
+                                        << QStringLiteral("已发送 2.0 MiB，已接收 1.5 KiB") << 500;
+        QTest::newRow("answer of unknown size")
+            << qint64(0) << qint64(0) << 5 * 1024 * MiB << qint64(0)
+            << QStringLiteral("已发送 0 B，已接收 5.00 GiB") << -1;
     }
 
-    void sizesAsPeopleReadThem() {
-        QFETCH(qint64, bytes);
-        QFETCH(QString, shown);
-        QCOMPARE(TransferDialog::readableSize(bytes), shown);
+    void dialogShowsSizesAndFillsItsBar() {
+        QFETCH(qint64, sent);
+        QFETCH(qint64, sendTotal);
+        QFETCH(qint64, received);
+        QFETCH(qint64, receiveTotal);
+        QFETCH(QString, sizes);
+        QFETCH(int, bar);
+        TransferDialog dialog(QStringLiteral("127.0.0.1:1"), nullptr);
+        dialog.showProgress(sent, sendTotal, received, receiveTotal);
+        QVERIFY2(dialog.labelText().endsWith(u'\n' + sizes), qPrintable(dialog.labelText()));
+        if (bar < 0) {
+            QCOMPARE(dialog.maximum(), 0);
+        } else {
+            QCOMPARE(dialog.maximum(), 1000);
+            QCOMPARE(dialog.value(), bar);
+        }
     }
 
     void typedErrorsBecomeOneWarning_data() {

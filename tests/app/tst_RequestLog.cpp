@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +44,7 @@
 #include "app/TestHistoryPanel.h"
 #include "app/TokenStatusLine.h"
 #include "client/clsQuillo.h"
+#include "http/CurlImport.h"
 #include "http/ExchangeLog.h"
 #include "http/TokenTrail.h"
 #include "sandbox/SandboxServer.h"
@@ -140,7 +142,7 @@ private slots:
         form = &h.open();
         form->apiTab->setDocSiteRoot(root);
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY2(waitUntilShown(form), "the window on screen");
         // Shortcuts reach the active window only.
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
@@ -479,6 +481,30 @@ private slots:
         form->SSTab1->setCurrentWidget(auth);
         press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
         QVERIFY(!form->quillo().c_access_Token.isEmpty());
+    }
+
+    // A failing call pasted in from the user's own code, with a stale token, is an
+    // unsent row; sent from the editor it carries the program's current token.
+    void anImportedCommandIsSentFromTheEditor() {
+        const QString command =
+            QStringLiteral("curl '%1' --data-binary 'status=从 curl 导入'")
+                .arg(proxy.url(QStringLiteral("/2/t/add.json?access_token=stale0token")));
+        form->exchangeLog().add(CurlImport::parse(command, QDir::tempPath()));
+        const auto imported = last();
+        QCOMPARE(imported->kind, ExchangeRecord::Kind::Unsent);
+        select(imported);
+        QVERIFY(panel->Cmd_Resend->isEnabled());
+        ResendDialog* dialog = panel->editAndResend();
+        QVERIFY(dialog);
+        press(dialog->Cmd_ResendSend);
+        const auto sent = last();
+        QCOMPARE(sent->resentFrom, imported->id);
+        QCOMPARE(sent->status, 200);
+        const LoopbackServer::Request arrived = proxy.lastRequest();
+        QVERIFY(arrived.target.find("stale0token") == std::string::npos);
+        QVERIFY(arrived.target.find(form->quillo().c_access_Token.toStdString()) !=
+                std::string::npos);
+        QCOMPARE(q(arrived.body), QStringLiteral("status=从 curl 导入"));
     }
 
     void aRowEditedAndResentIsARowOfItsOwn() {

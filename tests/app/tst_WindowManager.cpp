@@ -6,6 +6,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
+#include <QFocusFrame>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -16,16 +18,23 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWheelEvent>
 #include <cstdio>
 
 #include "X11Window.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
 #include "app/BrowserEngineStart.h"
+#include "app/DockPlacement.h"
+#include "app/RequestLogDock.h"
+#include "app/RequestLogPanel.h"
 #include "explorer/Twips.h"
+#include "tests/support/BrowserProbe.h"
 #include "tests/support/Control.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
@@ -38,6 +47,13 @@ const QByteArray kClosingChild = "--closing-child";
 bool maximized(const QList<QByteArray>& state) {
     return state.contains("_NET_WM_STATE_MAXIMIZED_VERT") &&
            state.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+// Maximized by the window manager, and the window already at the screen's
+// width: the configure that follows maximizing has arrived.
+bool settledMaximized(const QWidget& form, X11Window& x) {
+    return maximized(x.netWmState()) &&
+           qAbs(form.width() * form.devicePixelRatioF() - x.rootGeometry().width()) < 2;
 }
 
 QString describe(const QRect& r) {
@@ -70,6 +86,57 @@ int closingChild(const QString& folder) {
     return QApplication::exec();
 }
 
+// The named control that has the focus: a browser view's inner widget stands for the view.
+QWidget* focusedControl() {
+    QWidget* w = QApplication::focusWidget();
+    while (w && w->parentWidget() && w->parentWidget()->focusProxy() == w) w = w->parentWidget();
+    return w;
+}
+
+QString nameOf(const QWidget* w) { return w ? w->objectName() : QStringLiteral("(nothing)"); }
+
+// Wholly in the page's view, or filling it where the control is larger (a
+// text box wider than the view may keep its caret's margin at the left).
+bool inView(QScrollArea* area, QWidget* w) {
+    QWidget* viewport = area->viewport();
+    const QRect at(w->mapTo(viewport, QPoint(0, 0)), w->size());
+    const QRect seen = at & viewport->rect();
+    const auto enough = [](int seen, int size, int view) {
+        return size <= view ? seen == size : seen >= view - 32;
+    };
+    return enough(seen.width(), at.width(), viewport->width()) &&
+           enough(seen.height(), at.height(), viewport->height());
+}
+
+// Eight rows of the log's table in view and every column inside it, each at
+// least as wide as its caption; says what is missing when not.
+bool logFits(Form_Quillo& form, QString* why) {
+    QTableView* grid = form.logDock->logPanel->Grid_Log;
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    if (grid->viewport()->height() < 8 * rowHeight) {
+        *why = QStringLiteral("8 rows of %1 in a table %2 high")
+                   .arg(rowHeight)
+                   .arg(grid->viewport()->height());
+        return false;
+    }
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        const int at = header->sectionViewportPosition(c);
+        const int caption = header->fontMetrics().horizontalAdvance(
+            grid->model()->headerData(c, Qt::Horizontal).toString());
+        if (at < 0 || at + header->sectionSize(c) > grid->viewport()->width() ||
+            header->sectionSize(c) < caption) {
+            *why = QStringLiteral("column %1 at %2, %3 wide, in a view %4 wide")
+                       .arg(c)
+                       .arg(at)
+                       .arg(header->sectionSize(c))
+                       .arg(grid->viewport()->width());
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 class WindowManagerTest : public QObject {
@@ -80,14 +147,14 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         X11Window x(form.winId());
         QVERIFY(x.available());
-        QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(maximized(x.netWmState()), "the window maximized", kWindowWaitMs);
         QVERIFY(form.windowState() & Qt::WindowMaximized);
 
         const QRect screen = x.rootGeometry();
-        QTRY_VERIFY_WITH_TIMEOUT(screen.contains(x.frame()), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(screen.contains(x.frame()), "the frame on screen", kWindowWaitMs);
         const QRect frame = x.frame();
         QVERIFY2(frame.top() >= screen.top(), qPrintable(describe(frame)));
         // Maximized fills the screen: the frame is no small window in a corner.
@@ -107,10 +174,10 @@ private slots:
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         X11Window x(form.winId());
-        QTRY_VERIFY_WITH_TIMEOUT(maximized(x.netWmState()), 10000);
-        QTest::qWait(300);  // the last configure after maximizing
+        QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x), "the window maximized to the screen",
+                                  kWindowWaitMs);
 
         QScrollArea* area = form.Form_Area;
         QWidget* viewport = area->viewport();
@@ -158,6 +225,189 @@ private slots:
             }
         }
         QVERIFY2(controls >= 20, qPrintable(QString::number(controls)));
+    }
+
+    // Tab alone, from each tab's first control: every control in the control
+    // table's order, none keeping the focus, each scrolled into view.
+    void tabWalksEveryControlInOrder() {
+        WindowHarness h;
+        Form_Quillo& form = h.open();
+        form.show();
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
+        X11Window x(form.winId());
+        QTRY_VERIFY2_WITH_TIMEOUT(maximized(x.netWmState()), "the window maximized", kWindowWaitMs);
+        QApplication::setActiveWindow(&form);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), kWindowWaitMs);
+        // The login view holds a page once 登录 has been pressed; empty, it has nothing to focus.
+        control<BrowserControl>(form.authTab, "Web2")->navigate(QStringLiteral("about:blank"));
+        QVERIFY(waitUntilLoaded(control<BrowserControl>(form.authTab, "Web2")));
+
+        const QStringList walks[] = {
+            {"Text_C", "Check_pic", "Cmd_Publish", "Web", "Text_PicLocation", "Cmd_Sel",
+             "Text_PicType", "Text_R"},
+            {"Txt_AppKey", "Txt_AppSecret", "Cmd_SaveAppkey", "Text_Log", "Text_Location", "Web2",
+             "Cmd_Login", "Cmd_GetAccess_token", "Cmd_RefreshToken"},
+            {"List_API", "Cmd_LoadAPI", "Cmd_Clear", "Text_utf8", "Text_utf8encode",
+             "Cmd_utf8Encode", "Cmd_utf8Decode", "Text_ParamValue_0", "Web3", "Cmd_Test",
+             "Cmd_Help", "Text_Test"},
+        };
+        for (int tab = 0; tab < 3; ++tab) {
+            form.SSTab1->setCurrentIndex(tab);
+            QWidget* page = form.SSTab1->widget(tab);
+            const QStringList& walk = walks[tab];
+            auto* first = page->findChild<QWidget*>(walk.first());
+            QVERIFY(first);
+            first->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE_WITH_TIMEOUT(nameOf(focusedControl()), walk.first(), kWindowWaitMs);
+            for (qsizetype i = 1; i < walk.size(); ++i) {
+                QWidget* before = focusedControl();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                // A view hands the focus on once its page has had the key: wait for the move.
+                QTRY_VERIFY2_WITH_TIMEOUT(
+                    focusedControl() != before,
+                    qPrintable(
+                        QStringLiteral("Tab to leave %1 (tab %2)").arg(nameOf(before)).arg(tab)),
+                    kWindowWaitMs);
+                QWidget* now = focusedControl();
+                QCOMPARE(nameOf(now), walk[i]);
+                if (qobject_cast<BrowserControl*>(now)) {
+                    // A view shows no focus of its own: the frame around it does.
+                    auto* mark =
+                        form.findChild<QFocusFrame*>(walk[i] + QStringLiteral("_FocusMark"));
+                    QVERIFY(mark);
+                    QTRY_VERIFY2_WITH_TIMEOUT(mark->isVisible() && mark->widget() == now,
+                                              qPrintable(walk[i] + QStringLiteral(" marked")),
+                                              kWindowWaitMs);
+                }
+                QTRY_VERIFY2_WITH_TIMEOUT(
+                    inView(form.Form_Area, now),
+                    qPrintable(QStringLiteral("%1 at %2 scrolled into a view of %3x%4")
+                                   .arg(nameOf(now),
+                                        describe(QRect(
+                                            now->mapTo(form.Form_Area->viewport(), QPoint(0, 0)),
+                                            now->size())))
+                                   .arg(form.Form_Area->viewport()->width())
+                                   .arg(form.Form_Area->viewport()->height())),
+                    kWindowWaitMs);
+            }
+        }
+    }
+
+    // The log where the screen has room for it: beside the whole page on a
+    // large screen, using the window's height; below it on a small one. Either
+    // way it shows eight rows and every column with its caption readable.
+    void theLogFitsTheScreen() {
+        WindowHarness h;
+        Form_Quillo& form = h.open();
+        form.show();
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
+        X11Window x(form.winId());
+        QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x), "the window maximized to the screen",
+                                  kWindowWaitMs);
+        // The dock is placed once the maximized window has been laid out.
+        QString why;
+        QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
+        QVERIFY2(form.rect().contains(
+                     QRect(form.logDock->mapTo(&form, QPoint(0, 0)), form.logDock->size())),
+                 qPrintable(describe(form.logDock->geometry())));
+
+        const bool pageFitsBeside =
+            form.width() - form.Form_Page->width() >= 600;  // the room of a 1920-pixel screen
+        QCOMPARE(form.dockWidgetArea(form.logDock),
+                 pageFitsBeside ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea);
+        if (pageFitsBeside) {
+            // The whole page in view, and the log as tall as the window allows.
+            QVERIFY(form.Form_Area->viewport()->width() >= form.Form_Page->width());
+            QVERIFY(form.Form_Area->viewport()->height() >= form.Form_Page->height());
+            QVERIFY2(form.logDock->height() >= form.Form_Area->height(),
+                     qPrintable(describe(form.logDock->geometry())));
+        }
+    }
+
+    // Where the user put the log is where the next start puts it, kept in a
+    // file of the window's own: the settings file gains nothing.
+    void theUsersPlaceForTheLogIsKept() {
+        WindowHarness h;
+        {
+            Form_Quillo& form = h.open();
+            form.show();
+            QVERIFY2(waitUntilShown(&form), "the window on screen");
+            X11Window x(form.winId());
+            QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x),
+                                      "the window maximized to the screen", kWindowWaitMs);
+            QString why;
+            QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
+            QVERIFY(!form.dockPlacement->userChose());  // its own moves are not the user's
+            form.addDockWidget(Qt::LeftDockWidgetArea, form.logDock);  // as a drag there does
+            QVERIFY(form.dockPlacement->userChose());
+            QVERIFY(form.close());
+        }
+        QFile settings(h.settingsPath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QByteArray settingsBefore = settings.readAll();
+        QVERIFY(!settingsBefore.contains("dock") && !settingsBefore.contains("State"));
+        QVERIFY(QFile::exists(h.folder.filePath(QStringLiteral("window-layout.ini"))));
+
+        Form_Quillo& again = h.open();
+        again.show();
+        QVERIFY2(waitUntilShown(&again), "the window on screen");
+        X11Window x(again.winId());
+        QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(again, x), "the window maximized to the screen",
+                                  kWindowWaitMs);
+        QCOMPARE(again.dockWidgetArea(again.logDock), Qt::LeftDockWidgetArea);
+        QVERIFY(again.logDock->isVisible());
+    }
+
+    // The wheel over a view that cannot scroll (further) moves the page around
+    // it; a view with more to show takes the wheel itself first.
+    void theWheelOverAViewScrollsThePageAtItsEdge_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("longPage");  // the view has more to show below
+        QTest::newRow("picture preview") << 0 << QStringLiteral("Web") << false;
+        QTest::newRow("login page") << 1 << QStringLiteral("Web2") << false;
+        QTest::newRow("documentation") << 2 << QStringLiteral("Web3") << false;
+        QTest::newRow("long documentation") << 2 << QStringLiteral("Web3") << true;
+    }
+
+    void theWheelOverAViewScrollsThePageAtItsEdge() {
+        QFETCH(int, tab);
+        QFETCH(QString, view);
+        QFETCH(bool, longPage);
+        WindowHarness h;
+        Form_Quillo& form = h.open();
+        form.show();
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
+        X11Window x(form.winId());
+        QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x), "the window maximized to the screen",
+                                  kWindowWaitMs);
+        QScrollBar* pageBar = form.Form_Area->verticalScrollBar();
+        if (pageBar->maximum() == 0) QSKIP("the whole page fits this screen: nothing to scroll");
+
+        form.SSTab1->setCurrentIndex(tab);
+        auto* browser = form.findChild<BrowserControl*>(view);
+        QVERIFY(browser);
+        if (view == QLatin1String("Web2")) browser->navigate(QStringLiteral("about:blank"));
+        if (longPage) browser->replaceBodyHtml(QStringLiteral("<p>说明</p>").repeated(300));
+        QVERIFY(waitUntilLoaded(browser));
+        QTRY_VERIFY_WITH_TIMEOUT(browser->focusProxy() && browser->focusProxy()->isVisible(),
+                                 kWindowWaitMs);
+        if (longPage)
+            QTRY_VERIFY_WITH_TIMEOUT(
+                browser->page()->contentsSize().height() > browser->height() * 2, kWindowWaitMs);
+        pageBar->setValue(0);
+        QWidget* inner = browser->focusProxy();
+        const QPoint centre = inner->rect().center();
+        QWheelEvent down(centre, inner->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(inner, &down);
+        if (longPage) {
+            QTRY_VERIFY2_WITH_TIMEOUT(browser->page()->scrollPosition().y() > 0,
+                                      "the view scrolling its own page", kWindowWaitMs);
+            QCOMPARE(pageBar->value(), 0);
+        } else {
+            QTRY_VERIFY2_WITH_TIMEOUT(pageBar->value() > 0, "the page scrolling", kWindowWaitMs);
+        }
     }
 
     void closingWhileARequestStallsEndsTheProgram() {

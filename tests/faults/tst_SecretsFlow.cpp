@@ -169,7 +169,7 @@ private slots:
 
             Form_Quillo& form = h.open();
             form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY2(waitUntilShown(&form), "the window on screen");
             clsQuillo& quillo = form.quillo();
             QCOMPARE(quillo.c_App_Secret, kAppSecret);
 

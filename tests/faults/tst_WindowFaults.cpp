@@ -86,7 +86,7 @@ class WindowFaultsTest : public QObject {
         if (!FaultFiles::writeSettings(h.settingsPath(), settingsFor(platformRoot))) return nullptr;
         Form_Quillo& form = h.open();
         form.show();
-        if (!QTest::qWaitForWindowExposed(&form)) return nullptr;
+        if (!waitUntilShown(&form)) return nullptr;
         ApiTab* api = form.apiTab;
         form.SSTab1->setCurrentWidget(api);
         api->sApiPath = QStringLiteral("t/home_timeline");
@@ -123,7 +123,7 @@ private slots:
             if (++ticks > 400) return driver.stop();  // the server lets go after 10 s anyway
             auto* dialog = h.form->findChild<QProgressDialog*>();
             if (state == 0 && dialog && dialog->isVisible() &&
-                dialog->labelText().contains(QStringLiteral("已接收 1000 字节"))) {
+                dialog->labelText().contains(QStringLiteral("已接收 1000 B"))) {
                 seen.label = dialog->labelText();
                 counter.paints = 0;
                 control<ResultBox>(api, "Text_Test")->viewport()->update();
@@ -263,7 +263,7 @@ private slots:
 
             Form_Quillo& form = h.open();
             form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY2(waitUntilShown(&form), "the window on screen");
             const clsQuillo& q = form.quillo();
             QCOMPARE(q.c_baseUrl, expected("http://127.0.0.1:9/2/{0}"));
             QCOMPARE(q.c_tokenUrl, expected("http://127.0.0.1:9/oauth2/access_token"));
@@ -327,7 +327,7 @@ private slots:
 
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         QCOMPARE(form.quillo().c_baseUrl, QStringLiteral("http://127.0.0.1:9/2/{0}"));
         QCOMPARE(form.quillo().c_App_Key, QStringLiteral("3999999999"));
         QCOMPARE(form.quillo().c_uid, QStringLiteral("3"));
@@ -351,7 +351,7 @@ private slots:
         QVERIFY(FaultFiles::write(h.folder.path() + QStringLiteral("/quilloapi.txt"), catalogue));
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         QListWidget* list = control<QListWidget>(form.apiTab, "List_API");
         QTest::mouseClick(control<QPushButton>(form.apiTab, "Cmd_LoadAPI"), Qt::LeftButton);
         QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
@@ -390,7 +390,7 @@ private slots:
 
         Form_Quillo& form = h.open();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(waitUntilShown(&form), "the window on screen");
         clsQuillo& quillo = form.quillo();
         {
             quillo.c_code = sandboxLoginCode(port, config);

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -140,6 +143,21 @@ TEST_F(HarWriterTest, ValidatesReadsBackAndHoldsNoSecret) {
         << back.lines[4].toStdString();
     EXPECT_TRUE(back.lines[5].endsWith("params=access_token=***,pic@a.png auth=OAuth2 ***"))
         << back.lines[5].toStdString();
+
+    // A sent exchange's steps come from curl's clock and add up to its time; one
+    // that got no answer and an unsent one have only a wait.
+    const QJsonArray entries =
+        QJsonDocument::fromJson(bytes).object()["log"].toObject()["entries"].toArray();
+    const QJsonObject sentSteps = entries[0].toObject()["timings"].toObject();
+    for (const char* step : {"dns", "connect", "send", "wait", "receive"})
+        EXPECT_GE(sentSteps[QLatin1String(step)].toDouble(-1), 0.0) << step;
+    EXPECT_EQ(sentSteps["ssl"].toDouble(), -1.0);  // no TLS on loopback
+    double sum = 0;
+    for (const char* step : {"dns", "connect", "send", "wait", "receive"})
+        sum += sentSteps[QLatin1String(step)].toDouble();
+    EXPECT_DOUBLE_EQ(entries[0].toObject()["time"].toDouble(), sum);
+    EXPECT_GT(sum, 0.0);
+    EXPECT_FALSE(entries[6].toObject()["timings"].toObject().contains("dns"));
 
     // With the secrets, when the user asks for them.
     const ReadBack revealed = readBack(write(HarWriter::Secrets::Revealed, "secrets.har"));

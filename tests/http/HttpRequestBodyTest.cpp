@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <random>
 #include <thread>
@@ -274,4 +275,63 @@ TEST_F(RequestBodyTest, StreamsFromAWorkerThreadWithProgressAndCancel) {
     }
     receiver.finish();
     EXPECT_LT(receiver.receivedLength(), receiver.declaredLength());
+}
+
+namespace {
+
+// Samples what the request reports as sent while the receiver has stopped
+// reading; the receiver reads on once the sample is taken.
+class SamplingMonitor : public TransferMonitor {
+public:
+    SamplingMonitor(const std::atomic<bool>& paused, std::atomic<bool>& sampled,
+                    std::int64_t readFirst)
+        : m_paused(paused), m_sampled(sampled), m_readFirst(readFirst) {}
+    void run(const std::function<void()>& perform, TransferProgress& progress,
+             const QString&) override {
+        std::thread worker(perform);
+        // Until the receiver has paused and what it read is counted (30 s at most) ...
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((!m_paused.load() || progress.uploaded.load() < m_readFirst) &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // ... and a moment more, in which the socket's queue fills up.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        reported = progress.uploaded.load();
+        total = progress.uploadTotal.load();
+        m_sampled = true;
+        worker.join();
+    }
+    std::int64_t reported = -1;
+    std::int64_t total = -1;
+
+private:
+    const std::atomic<bool>& m_paused;
+    std::atomic<bool>& m_sampled;
+    std::int64_t m_readFirst;
+};
+
+}  // namespace
+
+TEST(RequestProgressTest, SentCountsWhatLeftTheMachineNotWhatTheSocketTook) {
+    std::atomic<bool> paused{false};
+    std::atomic<bool> sampled{false};
+    constexpr std::uint64_t kReadFirst = 64 * 1024;
+    PausingReceiver receiver(kReadFirst, [&] {
+        paused = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!sampled.load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    SamplingMonitor monitor(paused, sampled, kReadFirst);
+    const QByteArray body = randomBytes(32 << 20, 7);
+    HttpRequest request(RequestContext{nullptr, &monitor});
+    request.open("POST", QString::fromStdString(receiver.url()));
+    request.send(body);
+    receiver.finish();
+    EXPECT_EQ(receiver.receivedLength(), std::uint64_t(body.size()));
+    EXPECT_EQ(monitor.total, body.size());
+    // The receiver had read 64 KiB and its kernel took some more (130-190 KiB
+    // were counted here); counted as handed to the socket it was 4 MiB.
+    EXPECT_GE(monitor.reported, std::int64_t(kReadFirst));
+    EXPECT_LE(monitor.reported, std::int64_t(1) << 20);
 }

@@ -265,6 +265,9 @@ TEST_F(HttpRequestTest, ConnectionRefusedMessageIsForAPerson) {
         // The explanation first, curl's reason after it.
         EXPECT_TRUE(e.message().contains(QStringLiteral("或端口不对（Couldn't connect to server")))
             << e.message().toStdString();
+        // curl's detail repeats its reason; the message says it once.
+        EXPECT_EQ(e.message().count(QStringLiteral("Couldn't connect to server")), 1)
+            << e.message().toStdString();
     }
 }
 

@@ -4,10 +4,20 @@
 #include <QMap>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "app/Form_Quillo.h"
 #include "tests/support/RecordingSeams.h"
+
+// The limit of a window test's wait for the screen (a window shown, maximized,
+// placed): long enough for a loaded two-core machine, where 5 s was not.
+constexpr int kWindowWaitMs = 60000;
+
+// Whether the window came on screen (was exposed) within kWindowWaitMs.
+inline bool waitUntilShown(QWidget* window) {
+    return QTest::qWaitForWindowExposed(window, kWindowWaitMs);
+}
 
 // A window that runs from a temporary program folder with recording seams.
 struct WindowHarness {
