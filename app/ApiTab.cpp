@@ -157,6 +157,8 @@ int ApiTab::selectedRow() const {
     return item && item->isSelected() ? row : -1;
 }
 
+void ApiTab::showBlankPage() { Web3->navigate(QStringLiteral("about:blank")); }
+
 void ApiTab::Cmd_utf8Encode_Click() {
     Text_utf8encode->setText(Module_utf8::UTF8Encode(Text_utf8->text()));
 }
@@ -274,15 +276,13 @@ void ApiTab::Cmd_Help_Click() {
 
 namespace {
 
-qint64 lastExchangeId() {
-    const ExchangeLog* log = Exchange::log();
+qint64 lastExchangeId(const ExchangeLog* log) {
     const auto rows = log ? log->rows() : QList<ExchangeLog::Row>{};
     return rows.isEmpty() ? 0 : rows.last()->id;
 }
 
 // The last exchange of the call: its status, or curl's reason when no answer came.
-QString outcomeSince(qint64 lastBefore) {
-    const ExchangeLog* log = Exchange::log();
+QString outcomeSince(const ExchangeLog* log, qint64 lastBefore) {
     if (!log) return QString();
     const auto rows = log->rows();
     if (rows.isEmpty() || rows.last()->id <= lastBefore) return QString();
@@ -312,13 +312,13 @@ void ApiTab::Cmd_Test_Click() {
                    rows,
                    {}});
     emit testCallRecorded();
-    const qint64 before = lastExchangeId();
+    const qint64 before = lastExchangeId(m_ctx.quillo.requests().log);
     RequestGuard::run(m_ctx.messages, [&] {
         const ExchangeAction action(QStringLiteral("测试结果"));
         Text_Test->setPlainText(
             TestCall::run(m_ctx.quillo, kind, TestCall::requestPath(sApiPath), dict));
     });
-    m_history.setNewestOutcome(outcomeSince(before));
+    m_history.setNewestOutcome(outcomeSince(m_ctx.quillo.requests().log, before));
     emit testCallRecorded();
 }
 

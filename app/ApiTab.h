@@ -19,13 +19,43 @@ class QPushButton;
 // Tab 2, "演示API接口": the catalogue list, the parameter panel, the
 // documentation pane, the test call and the UTF-8 conversion panel.
 // Handlers go in the "Handlers" section of ApiTab.cpp and are connected in
-// connectHandlers().
+// connectHandlers(). Controls and handlers are the tab's own: from outside,
+// controls are found by their object names.
 class ApiTab : public QWidget {
     Q_OBJECT
 
 public:
     ApiTab(TabContext& ctx, QWidget* parent);
 
+    // Form_Load: the documentation view's first page.
+    void showBlankPage();
+
+    // Selection state of the explorer, written when a catalogue line is selected.
+    QString sApiPath;
+    QString sApiParam;
+    QString sApiMethod;
+    QString sApiDocUrl;
+
+    // Where the documentation pages are fetched from; DocSiteRoot() unless a
+    // test points it at its own server.
+    QString docSiteRoot() const { return m_docSiteRoot; }
+    void setDocSiteRoot(const QString& root) { m_docSiteRoot = root; }
+
+    // Every test call of this window, newest first.
+    const TestCallHistory& history() const { return m_history; }
+    // Tab's way through the tab in the control table's order, parameter rows included.
+    void orderFocus();
+    // Selects the call's catalogue line again and puts its values back into
+    // the boxes; false (and a message) when the line is not in the list.
+    bool restoreTestCall(const TestCallHistory::Entry& entry);
+
+signals:
+    void testCallRecorded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QGroupBox* Frame2;
     QListWidget* List_API;
     QPushButton* Cmd_LoadAPI;
@@ -55,12 +85,6 @@ public:
     QGroupBox* Frame5;
     ResultBox* Text_Test;
 
-    // Selection state of the explorer, written when a catalogue line is selected.
-    QString sApiPath;
-    QString sApiParam;
-    QString sApiMethod;
-    QString sApiDocUrl;
-
     void Cmd_utf8Encode_Click();
     void Cmd_utf8Decode_Click();
     void Cmd_LoadAPI_Click();
@@ -69,26 +93,6 @@ public:
     void Cmd_Help_Click();
     void Cmd_Test_Click();
 
-    // Where the documentation pages are fetched from; DocSiteRoot() unless a
-    // test points it at its own server.
-    QString docSiteRoot() const { return m_docSiteRoot; }
-    void setDocSiteRoot(const QString& root) { m_docSiteRoot = root; }
-
-    // Every test call of this window, newest first.
-    const TestCallHistory& history() const { return m_history; }
-    // Tab's way through the tab in the control table's order, parameter rows included.
-    void orderFocus();
-    // Selects the call's catalogue line again and puts its values back into
-    // the boxes; false (and a message) when the line is not in the list.
-    bool restoreTestCall(const TestCallHistory::Entry& entry);
-
-signals:
-    void testCallRecorded();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void createControls();
     void connectHandlers();
     // The row of List_API that is selected, or -1.

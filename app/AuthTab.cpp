@@ -9,6 +9,7 @@
 #include "app/BrowserControl.h"
 #include "app/BrowserLegLog.h"
 #include "app/Controls.h"
+#include "app/FocusWalk.h"
 #include "app/MessageSink.h"
 #include "app/RequestGuard.h"
 #include "client/CodeCapture.h"
@@ -45,7 +46,8 @@ void AuthTab::createControls() {
         makeControl<QGroupBox>(this, "Frame9", {120, 2520, 15135, 6360}, QStringLiteral("登录"));
     Text_Location = makeControl<QLineEdit>(Frame9, "Text_Location", {120, 300, 14895, 330});
     Web2 = makeControl<BrowserControl>(Frame9, "Web2", {120, 720, 14895, 5520}, &m_ctx.profile);
-    BrowserLegLog::watch(Web2->page());  // the login's pages as rows of the request log
+    BrowserLegLog::watch(
+        Web2->page(), m_ctx.quillo.requests().log);  // the login's pages as rows of the request log
 
     // Screen readers hear each input by the label beside it, not by the frame around it.
     Txt_AppKey->setAccessibleName(Label4->text());
@@ -72,6 +74,16 @@ void AuthTab::connectHandlers() {
     connect(Cmd_RefreshToken, &QPushButton::clicked, this, &AuthTab::Cmd_RefreshToken_Click);
 }
 
+void AuthTab::orderFocus() {
+    FocusWalk::order({Txt_AppKey, Txt_AppSecret, Cmd_SaveAppkey, Text_Log, Text_Location, Web2,
+                      Cmd_Login, Cmd_GetAccess_token, Cmd_RefreshToken});
+}
+
+void AuthTab::showAppKey(const QString& appKey, const QString& appSecret) {
+    Txt_AppKey->setText(appKey);
+    Txt_AppSecret->setText(appSecret);
+}
+
 void AuthTab::Cmd_SaveAppkey_Click() {
     m_ctx.quillo.c_App_Key = Txt_AppKey->text();
     m_ctx.quillo.c_App_Secret = Txt_AppSecret->text();
@@ -92,9 +104,9 @@ void AuthTab::Web2_DocumentComplete() {
     // The request log shows where a code came from (or where a stale one was dropped).
     if (quillo.c_code != before) {
         const ExchangeAction action(QStringLiteral("登录"));
-        Exchange::noteCodeCapture(address, quillo.c_code.isEmpty()
-                                               ? QStringLiteral("授权码已清除")
-                                               : QStringLiteral("已取得授权码"));
+        Exchange::noteCodeCapture(quillo.requests().log, address,
+                                  quillo.c_code.isEmpty() ? QStringLiteral("授权码已清除")
+                                                          : QStringLiteral("已取得授权码"));
     }
 }
 

@@ -14,13 +14,24 @@ class QPushButton;
 
 // Tab 1, "演示授权过程": the credentials box, the login browser, the token
 // buttons and their log. Handlers go in the "Handlers" section of
-// AuthTab.cpp and are connected in connectHandlers().
+// AuthTab.cpp and are connected in connectHandlers(). Controls and handlers
+// are the tab's own: from outside, controls are found by their object names.
 class AuthTab : public QWidget {
     Q_OBJECT
 
 public:
     AuthTab(TabContext& ctx, QWidget* parent);
 
+    // Form_Load: the key and secret read from the settings file into their boxes.
+    void showAppKey(const QString& appKey, const QString& appSecret);
+    // Tab's way through the tab in the control table's order.
+    void orderFocus();
+
+signals:
+    // A token request got an answer (the token fields now hold what it said).
+    void tokenAnswered(const QString& answer);
+
+private:
     QGroupBox* Frame8;
     QLabel* Label4;
     QLineEdit* Txt_AppKey;
@@ -47,11 +58,6 @@ public:
     void Cmd_GetAccess_token_Click();
     void Cmd_RefreshToken_Click();
 
-signals:
-    // A token request got an answer (the token fields now hold what it said).
-    void tokenAnswered(const QString& answer);
-
-private:
     void createControls();
     void connectHandlers();
     // A token request: the answer into the log, success shown only when a token came back.

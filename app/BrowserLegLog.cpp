@@ -25,10 +25,11 @@ QString noteOf(const QWebEngineUrlRequestInfo& info) {
 
 }  // namespace
 
-BrowserLegLog::BrowserLegLog(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
+BrowserLegLog::BrowserLegLog(QObject* parent, ExchangeLog* log)
+    : QWebEngineUrlRequestInterceptor(parent), m_log(log) {}
 
-void BrowserLegLog::watch(QWebEnginePage* page) {
-    page->setUrlRequestInterceptor(new BrowserLegLog(page));
+void BrowserLegLog::watch(QWebEnginePage* page, ExchangeLog* log) {
+    page->setUrlRequestInterceptor(new BrowserLegLog(page, log));
 }
 
 void BrowserLegLog::interceptRequest(QWebEngineUrlRequestInfo& info) {
@@ -46,5 +47,5 @@ void BrowserLegLog::interceptRequest(QWebEngineUrlRequestInfo& info) {
     if (submitted && m_postedForm && method == u"GET") note = QStringLiteral("跟随重定向");
     m_postedForm = submitted && method == u"POST";
     const ExchangeAction action(QStringLiteral("登录"));
-    Exchange::noteBrowserRequest(method, url.toString(QUrl::FullyEncoded), note);
+    Exchange::noteBrowserRequest(m_log, method, url.toString(QUrl::FullyEncoded), note);
 }

@@ -2,6 +2,7 @@
 
 #include <QWebEngineUrlRequestInterceptor>
 
+class ExchangeLog;
 class QWebEnginePage;
 
 // Logs the top-level requests of one browser page (the login browser's):
@@ -12,13 +13,14 @@ class BrowserLegLog : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 
 public:
-    // Watches page for as long as it lives.
-    static void watch(QWebEnginePage* page);
+    // Watches page for as long as it lives, writing to log (not owned; nullptr logs nothing).
+    static void watch(QWebEnginePage* page, ExchangeLog* log);
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
 private:
-    explicit BrowserLegLog(QObject* parent);
+    BrowserLegLog(QObject* parent, ExchangeLog* log);
 
+    ExchangeLog* m_log;
     bool m_postedForm = false;  // the last request was a form's POST
 };

@@ -37,6 +37,7 @@
 #include "http/ExchangeLog.h"
 #include "settings/FileFunctions.h"
 #include "settings/Module_ini.h"
+#include "settings/SettingsNotices.h"
 
 QString Form_Quillo::title() { return QStringLiteral("Quillo 开放平台测试台"); }
 
@@ -46,7 +47,11 @@ Form_Quillo::Form_Quillo(const Options& options)
     : QMainWindow(nullptr),
       // No storage name: cookies and cache of the login pages stay in memory.
       m_profile(std::make_unique<QWebEngineProfile>()),
-      m_quillo(std::make_unique<clsQuillo>()) {
+      m_settingsNotices(std::make_unique<SettingsNotices>()),
+      m_log(std::make_unique<ExchangeLog>()),
+      m_monitor(std::make_unique<BusyTransferMonitor>(this)),
+      m_requests{m_log.get(), m_monitor.get()},
+      m_quillo(std::make_unique<clsQuillo>(m_requests)) {
     setWindowTitle(title());
     MessageSink* messages = options.messages;
     if (!messages) {
@@ -66,12 +71,8 @@ Form_Quillo::Form_Quillo(const Options& options)
     const QString folder =
         options.programFolder.isEmpty() ? Module_func::GetAppPath() : options.programFolder;
     m_messages = std::make_unique<WhileOpenMessages>(*messages);
-    m_ctx.reset(new TabContext{*m_quillo, *m_messages, *files, *browser, *m_profile, folder});
-
-    m_monitor = std::make_unique<BusyTransferMonitor>(this);
-    Transfer::setMonitor(m_monitor.get());
-    m_log = std::make_unique<ExchangeLog>();
-    Exchange::setLog(m_log.get());
+    m_ctx.reset(new TabContext{*m_quillo, *m_messages, *files, *browser, *m_profile,
+                               *m_settingsNotices, folder});
 
     createControls();
     createLogAndKeys();
@@ -82,9 +83,6 @@ Form_Quillo::Form_Quillo(const Options& options)
 }
 
 Form_Quillo::~Form_Quillo() {
-    Module_ini::SetNoticeHandler(nullptr);
-    if (Transfer::monitor() == m_monitor.get()) Transfer::setMonitor(nullptr);
-    if (Exchange::log() == m_log.get()) Exchange::setLog(nullptr);
     delete logDock;  // its model follows the log, which goes first
     // The views' pages must go before the profile they use.
     delete SSTab1;
@@ -132,7 +130,7 @@ void Form_Quillo::createControls() {
 }
 
 void Form_Quillo::createLogAndKeys() {
-    logDock = new RequestLogDock(*m_log, apiTab->history(), this);
+    logDock = new RequestLogDock(m_requests, apiTab->history(), this);
     // Beside setting.ini, whose keys are fixed: a file of the window's own.
     dockPlacement = new DockPlacement(this, logDock, Form_Page->size(), logDock->logPanel->Grid_Log,
                                       m_ctx->programFolder + QStringLiteral("/window-layout.ini"));
@@ -164,42 +162,42 @@ void Form_Quillo::createFocusWalk() {
     FocusWalk::letTabLeaveTextBoxes(Form_Page);
     FocusWalk::keepFocusInView(Form_Area);
     auto* wheel = new WheelPassOn(Form_Area);
-    for (BrowserControl* view : {publishTab->Web, authTab->Web2, apiTab->Web3}) {
+    // The tabs keep their controls to themselves: the views by their object names.
+    const QList<BrowserControl*> views{
+        publishTab->findChild<BrowserControl*>(QStringLiteral("Web")),
+        authTab->findChild<BrowserControl*>(QStringLiteral("Web2")),
+        apiTab->findChild<BrowserControl*>(QStringLiteral("Web3"))};
+    for (BrowserControl* view : views) {
         // A view takes Tab before its first page too (the login view until 登录).
         view->setFocusPolicy(Qt::StrongFocus);
         wheel->watch(view);
     }
-    FocusWalk::markFocusOf({publishTab->Web, authTab->Web2, apiTab->Web3});
+    FocusWalk::markFocusOf({views[0], views[1], views[2]});
     // The control table's order, tab by tab.
-    PublishTab* p = publishTab;
-    FocusWalk::order({p->Text_C, p->Check_pic, p->Cmd_Publish, p->Web, p->Text_PicLocation,
-                      p->Cmd_Sel, p->Text_PicType, p->Text_R});
-    AuthTab* a = authTab;
-    FocusWalk::order({a->Txt_AppKey, a->Txt_AppSecret, a->Cmd_SaveAppkey, a->Text_Log,
-                      a->Text_Location, a->Web2, a->Cmd_Login, a->Cmd_GetAccess_token,
-                      a->Cmd_RefreshToken});
+    publishTab->orderFocus();
+    authTab->orderFocus();
     apiTab->orderFocus();
 }
 
 void Form_Quillo::Form_Load() {
     Module_ini::SetSettingsPath(m_ctx->programFolder + QStringLiteral("/setting.ini"));
     // A write that made the settings file private tells the user, once the window is up.
-    Module_ini::SetNoticeHandler([this](const QString& text) {
+    m_settingsNotices->setHandler([this](const QString& text) {
         QTimer::singleShot(
             0, this, [this, text] { m_ctx->messages.show(text, MessageSink::Icon::Warning); });
     });
 
-    publishTab->Web->navigate(QStringLiteral("about:blank"));
-    apiTab->Web3->navigate(QStringLiteral("about:blank"));
+    publishTab->showBlankPage();
+    apiTab->showBlankPage();
     // Only now: setting the state makes the native window, and the views'
     // first navigation adds GL surfaces that make it anew, which drops a
     // maximized state given to the first one before the window manager sees it.
     setWindowState(windowState() | Qt::WindowMaximized);
 
     // Read in this order: on a first run it is the order of the new file's lines.
-    const auto read = [](const char* key) {
+    const auto read = [this](const char* key) {
         return Module_ini::ReadIniValue(QStringLiteral("Quillo"), QString::fromLatin1(key),
-                                        QString());
+                                        QString(), m_settingsNotices.get());
     };
     const QString baseUrl = read("baseUrl");
     const QString authorizeUrl = read("authorizeUrl");
@@ -226,6 +224,5 @@ void Form_Quillo::Form_Load() {
     q.c_remind_in = remind;
     q.c_uid = uid;
 
-    authTab->Txt_AppKey->setText(q.c_App_Key);
-    authTab->Txt_AppSecret->setText(q.c_App_Secret);
+    authTab->showAppKey(q.c_App_Key, q.c_App_Secret);
 }

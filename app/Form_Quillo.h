@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/TabContext.h"
+#include "http/RequestContext.h"
 
 class ApiTab;
 class AuthTab;
@@ -22,6 +23,7 @@ class QTabWidget;
 class QWebEngineProfile;
 class RequestLogDock;
 class RequestLogTools;
+class SettingsNotices;
 class TokenStatusLine;
 class clsQuillo;
 
@@ -62,6 +64,7 @@ public:
     FirstStepLine* firstStepLine;  // in the status bar: the next step on a local platform
 
     ExchangeLog& exchangeLog() { return *m_log; }
+    const RequestContext& requests() const { return m_requests; }
 
 protected:
     // Never refused: a request under way is cancelled, its outcome unsaid.
@@ -79,8 +82,10 @@ private:
     std::unique_ptr<WhileOpenMessages> m_messages;
     std::unique_ptr<FileChooser> m_ownFiles;
     std::unique_ptr<ExternalBrowser> m_ownBrowser;
+    std::unique_ptr<SettingsNotices> m_settingsNotices;
+    std::unique_ptr<ExchangeLog> m_log;  // every exchange of this window, in memory only
+    std::unique_ptr<BusyTransferMonitor> m_monitor;
+    RequestContext m_requests;  // handed down to the client and on to every request
     std::unique_ptr<clsQuillo> m_quillo;
     std::unique_ptr<TabContext> m_ctx;
-    std::unique_ptr<BusyTransferMonitor> m_monitor;
-    std::unique_ptr<ExchangeLog> m_log;  // every exchange of this window, in memory only
 };

@@ -10,6 +10,7 @@
 #include "app/BrowserControl.h"
 #include "app/Controls.h"
 #include "app/FileChooser.h"
+#include "app/FocusWalk.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/MessageSink.h"
 #include "app/RequestGuard.h"
@@ -75,6 +76,13 @@ void PublishTab::connectHandlers() {
     connect(Cmd_Publish, &QPushButton::clicked, this, &PublishTab::Cmd_Publish_Click);
 }
 
+void PublishTab::showBlankPage() { Web->navigate(QStringLiteral("about:blank")); }
+
+void PublishTab::orderFocus() {
+    FocusWalk::order(
+        {Text_C, Check_pic, Cmd_Publish, Web, Text_PicLocation, Cmd_Sel, Text_PicType, Text_R});
+}
+
 void PublishTab::Text_C_Change() {
     // Code units, as the box's own limit counts them.
     Label_remind->setText(Publish::charactersLeftCaption(int(Text_C->toPlainText().size())));
@@ -83,12 +91,14 @@ void PublishTab::Text_C_Change() {
 void PublishTab::Cmd_Sel_Click() {
     // After the first choice the setting holds a file: the chooser opens in
     // its folder with that file selected.
-    const QString initialDir = Module_ini::ReadIniValue(
-        QStringLiteral("Quillo"), QStringLiteral("customPicPATH"), m_ctx.programFolder);
+    const QString initialDir =
+        Module_ini::ReadIniValue(QStringLiteral("Quillo"), QStringLiteral("customPicPATH"),
+                                 m_ctx.programFolder, &m_ctx.settingsNotices);
     const QString path = Cmd.ask(Publish::PictureDialogTitle.toString(),
                                  Publish::PictureDialogFilter.toString(), initialDir);
     if (path.isEmpty()) return;  // cancelled: boxes, preview and setting stay
-    Module_ini::WriteIniValue(QStringLiteral("Quillo"), QStringLiteral("customPicPATH"), path);
+    Module_ini::WriteIniValue(QStringLiteral("Quillo"), QStringLiteral("customPicPATH"), path,
+                              &m_ctx.settingsNotices);
     Text_PicLocation->setText(path);
     Text_PicType->setText(Publish::pictureTypeOf(path));
     Web->showPicture(path);

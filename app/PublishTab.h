@@ -17,7 +17,8 @@ class QPushButton;
 // Tab 0, "发Quillo": compose a status, pick a picture, publish.
 // Handlers of this tab go in the "Handlers" section of PublishTab.cpp and are
 // connected in connectHandlers(); they reach the client and the seams
-// through m_ctx.
+// through m_ctx. Controls and handlers are the tab's own: from outside,
+// controls are found by their object names.
 class PublishTab : public QWidget {
     Q_OBJECT
 
@@ -26,6 +27,12 @@ public:
 
     PublishTab(TabContext& ctx, QWidget* parent);
 
+    // Form_Load: the picture view's first page.
+    void showBlankPage();
+    // Tab's way through the tab in the control table's order.
+    void orderFocus();
+
+private:
     QGroupBox* Frame1;
     LimitedPlainTextEdit* Text_C;
     QLabel* Label_remind;
@@ -42,7 +49,6 @@ public:
     QGroupBox* Frame3;
     ResultBox* Text_R;
 
-private:
     void createControls();
     void connectHandlers();
 

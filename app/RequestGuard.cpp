@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "http/TransportError.h"
-#include "text/PatternFunctions.h"
-#include "upload/clsFileUpload.h"
+#include "text/UserError.h"
+#include "upload/UploadError.h"
 
 namespace RequestGuard {
 
@@ -26,12 +26,11 @@ bool run(MessageSink& messages, const std::function<void()>& request) {
     } catch (const UploadAbortedError& error) {
         // Part of the body had gone out: the upload failed on the way, not before it.
         text = QStringLiteral("上传中途失败：%1").arg(error.message());
-    } catch (const UploadError& error) {
-        text = QStringLiteral("无法准备上传的内容：%1").arg(error.message());
-    } catch (const Module_func::PatternError& error) {
-        text = QStringLiteral("无法完成文本匹配：%1").arg(error.message());
+    } catch (const UserError& error) {
+        const QString failed = error.failedAction();
+        text =
+            (failed.isEmpty() ? QStringLiteral("操作没有完成") : failed) + u'：' + error.message();
     } catch (const std::exception& error) {
-        // The typed errors of the other libraries carry their message in what().
         text = QStringLiteral("操作没有完成：%1").arg(QString::fromUtf8(error.what()));
     } catch (...) {
         text = QStringLiteral("操作没有完成：发生了未知错误。");

@@ -10,7 +10,7 @@ namespace {
 constexpr int kNarrowest = 320;
 }
 
-RequestLogDock::RequestLogDock(ExchangeLog& log, const TestCallHistory& history,
+RequestLogDock::RequestLogDock(const RequestContext& requests, const TestCallHistory& history,
                                QMainWindow* window)
     : QDockWidget(QStringLiteral("请求日志"), window) {
     setObjectName(QStringLiteral("Dock_Log"));
@@ -19,7 +19,7 @@ RequestLogDock::RequestLogDock(ExchangeLog& log, const TestCallHistory& history,
     Tab_Log = new QTabWidget(this);
     Tab_Log->setObjectName(QStringLiteral("Tab_Log"));
     Tab_Log->setAccessibleName(QStringLiteral("请求日志和测试历史"));
-    logPanel = new RequestLogPanel(log, Tab_Log);
+    logPanel = new RequestLogPanel(requests, Tab_Log);
     historyPanel = new TestHistoryPanel(history, Tab_Log);
     Tab_Log->addTab(logPanel, QStringLiteral("请求日志"));
     Tab_Log->addTab(historyPanel, QStringLiteral("测试历史"));

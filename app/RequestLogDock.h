@@ -4,7 +4,7 @@
 
 #include "explorer/TestCallHistory.h"
 
-class ExchangeLog;
+struct RequestContext;
 class QMainWindow;
 class QTabWidget;
 class RequestLogPanel;
@@ -16,7 +16,9 @@ class RequestLogDock : public QDockWidget {
     Q_OBJECT
 
 public:
-    RequestLogDock(ExchangeLog& log, const TestCallHistory& history, QMainWindow* window);
+    // Shows requests.log, which must be set.
+    RequestLogDock(const RequestContext& requests, const TestCallHistory& history,
+                   QMainWindow* window);
 
     QTabWidget* Tab_Log;
     RequestLogPanel* logPanel;

@@ -76,10 +76,11 @@ QString resentFromLine(const ExchangeLog& log, const ExchangeRecord& row) {
 
 }  // namespace
 
-RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
+RequestLogPanel::RequestLogPanel(const RequestContext& requests, QWidget* parent)
     : QWidget(parent),
-      m_log(log),
-      m_model(new RequestLogModel(log, this)),
+      m_log(*requests.log),
+      m_requests(requests),
+      m_model(new RequestLogModel(*requests.log, this)),
       m_bodyFiles(QDir::tempPath()) {
     Grid_Log = new QTableView(this);
     Grid_Log->setObjectName(QStringLiteral("Grid_Log"));
@@ -169,7 +170,7 @@ RequestLogPanel::RequestLogPanel(ExchangeLog& log, QWidget* parent)
     Check_LogSecrets->setToolTip(
         QStringLiteral("在上面的请求和回答中显示真实的令牌、密钥和授权码（表格中的地址仍隐去）"));
 
-    const ExchangeLog::Limits limits = log.limits();
+    const ExchangeLog::Limits limits = m_log.limits();
     m_limitsText = QStringLiteral("只在内存中，最多 %1 行；请求体、回答体超过 %2 时只保留首尾")
                        .arg(limits.rowLimit)
                        .arg(ExchangeText::sizeText(limits.bodyLimit));
@@ -379,7 +380,7 @@ void RequestLogPanel::resend(const ResendRequest& request) {
     const ExchangeAction action(QStringLiteral("重发"));
     const auto secrets = m_secrets ? m_secrets : [](const QString&) { return QString(); };
     try {
-        HttpRequest http;
+        HttpRequest http(m_requests);
         request.send(http, secrets);
         Label_LogLimits->setText(QStringLiteral("已重发，回答状态 %1").arg(http.status()));
     } catch (const TransportError& e) {

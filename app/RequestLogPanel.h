@@ -7,6 +7,7 @@
 #include "http/CurlBodyFolder.h"
 #include "http/CurlCommand.h"
 #include "http/ExchangeLog.h"
+#include "http/RequestContext.h"
 #include "http/ResendRequest.h"
 
 class QBoxLayout;
@@ -31,7 +32,8 @@ class RequestLogPanel : public QWidget {
     Q_OBJECT
 
 public:
-    RequestLogPanel(ExchangeLog& log, QWidget* parent);
+    // Shows requests.log, which must be set; a resent request goes out with requests.
+    RequestLogPanel(const RequestContext& requests, QWidget* parent);
 
     RequestLogFilterBar* filterBar;
     QTableView* Grid_Log;  // the rows filterBar lets through
@@ -76,6 +78,7 @@ private:
     void showAnswerAs(int view);
 
     ExchangeLog& m_log;
+    RequestContext m_requests;
     RequestLogModel* m_model;
     QButtonGroup* m_views;
     QBoxLayout* m_tools;         // the row of addToolButton()

@@ -13,6 +13,11 @@
 
 namespace {
 
+// A tab's button, by its object name: the tabs keep their controls to themselves.
+QPushButton* button(QWidget* tab, const char* name) {
+    return tab->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
 void nameKey(QPushButton* button, const QString& key) {
     button->setToolTip(QStringLiteral("%1（%2）").arg(button->text(), key));
 }
@@ -50,9 +55,9 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
     QObject::connect(main, &QAction::triggered, &window, [&window] {
         QWidget* current = window.SSTab1->currentWidget();
         if (current == window.publishTab)
-            window.publishTab->Cmd_Publish->click();
+            button(window.publishTab, "Cmd_Publish")->click();
         else if (current == window.apiTab)
-            window.apiTab->Cmd_Test->click();
+            button(window.apiTab, "Cmd_Test")->click();
     });
 
     QAction* load = run->addAction(QStringLiteral("载入API接口(&L)"));
@@ -60,7 +65,7 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
     load->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QObject::connect(load, &QAction::triggered, &window, [&window] {
         window.SSTab1->setCurrentWidget(window.apiTab);
-        window.apiTab->Cmd_LoadAPI->click();
+        button(window.apiTab, "Cmd_LoadAPI")->click();
     });
 
     if (logDock) {
@@ -74,7 +79,7 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
     docs->setShortcut(QKeySequence(Qt::Key_F1));
     QObject::connect(docs, &QAction::triggered, &window, [&window] {
         window.SSTab1->setCurrentWidget(window.apiTab);
-        window.apiTab->Cmd_Help->click();
+        button(window.apiTab, "Cmd_Help")->click();
     });
 
     QAction* about = help->addAction(QStringLiteral("关于(&A)"));
@@ -88,10 +93,10 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
         action->setShortcutContext(Qt::WindowShortcut);
         window.addAction(action);
     }
-    nameKey(window.publishTab->Cmd_Publish, kMainActionKey);
-    nameKey(window.apiTab->Cmd_Test, kMainActionKey);
-    nameKey(window.apiTab->Cmd_Help, QStringLiteral("F1"));
-    nameKey(window.apiTab->Cmd_LoadAPI, QStringLiteral("Ctrl+L"));
+    nameKey(button(window.publishTab, "Cmd_Publish"), kMainActionKey);
+    nameKey(button(window.apiTab, "Cmd_Test"), kMainActionKey);
+    nameKey(button(window.apiTab, "Cmd_Help"), QStringLiteral("F1"));
+    nameKey(button(window.apiTab, "Cmd_LoadAPI"), QStringLiteral("Ctrl+L"));
 }
 
 }  // namespace WindowKeys

@@ -1,5 +1,6 @@
 #include "client/Module_Json.h"
 
+#include "client/ClientLogging.h"
 #include "client/Module_JsonReader.h"
 
 #include <QLocale>
@@ -126,7 +127,12 @@ QStringList Module_Json::GetJsonValues(const QString& json, const QStringList& n
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (found.members[i]) texts[i] = memberText(*found.members[i]);
         }
+    } catch (const std::exception& error) {
+        // An answer that cannot be read has no members: callers get empty texts.
+        qCWarning(lcClient) << "reading the answer's members failed:" << error.what();
+        texts.fill(QString());
     } catch (...) {
+        qCWarning(lcClient) << "reading the answer's members failed";
         texts.fill(QString());
     }
     return texts;

@@ -4,7 +4,7 @@
 // The one way from the client into the uploader.
 // UploadError (an unreadable file) and TransportError go to the caller.
 QString clsQuillo::Postpic(const QString& sUrl, const ParamDict& param, bool useBaseUrl) {
-    clsFileUpload upload;
+    clsFileUpload upload(m_requests);
     upload.c_strDestURL = requestUrl(sUrl, useBaseUrl);
     upload.c_param = &param;
     upload.vbsUpload();
@@ -12,7 +12,7 @@ QString clsQuillo::Postpic(const QString& sUrl, const ParamDict& param, bool use
 }
 
 QString clsQuillo::Postpic(const QString& sUrl, const FormParts& parts, bool useBaseUrl) {
-    clsFileUpload upload;
+    clsFileUpload upload(m_requests);
     upload.c_strDestURL = requestUrl(sUrl, useBaseUrl);
     upload.c_parts = &parts;
     upload.vbsUpload();

@@ -60,7 +60,7 @@ QString clsQuillo::httpGet(const QString& sUrl, const ParamDict* param, bool use
     const QString url =
         useBaseUrl ? requestUrl(sUrl, true) + u'&' + (param ? BuildPostContent(*param) : QString())
                    : sUrl;
-    HttpRequest request;
+    HttpRequest request(m_requests);
     request.open(QStringLiteral("GET"), url);
     request.decodeWhileTransferring();
     request.send();
@@ -68,7 +68,7 @@ QString clsQuillo::httpGet(const QString& sUrl, const ParamDict* param, bool use
 }
 
 QString clsQuillo::httpPost(const QString& sUrl, const ParamDict* param, bool useBaseUrl) {
-    HttpRequest request;
+    HttpRequest request(m_requests);
     request.open(QStringLiteral("POST"), requestUrl(sUrl, useBaseUrl));
     request.setRequestHeader(QStringLiteral("Content-Type"), kFormType);
     request.decodeWhileTransferring();

@@ -2,15 +2,20 @@
 
 #include <QString>
 
+#include "http/RequestContext.h"
 #include "params/ParamDict.h"
 #include "upload/FormPart.h"
 
 // Everything the program knows about one application on the platform, and
 // every request that goes to it. Requests are synchronous; they return the
 // answer's body whatever the HTTP status, and throw TransportError only when
-// no answer came back at all.
+// no answer came back at all. Every request goes out with the context the
+// client was made with; the default one logs nothing and runs inline.
 class clsQuillo {
 public:
+    explicit clsQuillo(const RequestContext& requests = {}) : m_requests(requests) {}
+    const RequestContext& requests() const { return m_requests; }
+
     QString c_baseUrl;
     QString c_authorizeUrl;
     QString c_tokenUrl;
@@ -49,5 +54,6 @@ public:
 private:
     QString tokenRequest(const QString& tokenTemplate);
 
+    RequestContext m_requests;
     bool m_lastTokenAnswerHadToken = false;
 };

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "text/UserError.h"
 
 // Two parameter rows carry the same name; the dictionary cannot hold both, so
-// nothing is sent. message() is for a person and names the parameter.
-class DuplicateParameterError : public std::runtime_error {
+// nothing is sent. message() names the parameter.
+class DuplicateParameterError : public UserError {
 public:
     explicit DuplicateParameterError(const QString& name)
-        : std::runtime_error(messageFor(name).toStdString()), m_name(name) {}
+        : UserError(messageFor(name)), m_name(name) {}
     QString name() const { return m_name; }
-    QString message() const { return messageFor(m_name); }
 
 private:
     static QString messageFor(const QString& name) {

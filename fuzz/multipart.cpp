@@ -156,7 +156,8 @@ void roundTrip(FuzzedDataProvider& fdp) {
 }
 
 void throughUploader(FuzzedDataProvider& fdp) {
-    clsFileUpload upload([] { return QDateTime(QDate(2024, 1, 21), QTime(2, 3, 45)); });
+    clsFileUpload upload(RequestContext{},
+                         [] { return QDateTime(QDate(2024, 1, 21), QTime(2, 3, 45)); });
     const std::string boundary = upload.c_strBoundary.toStdString();
     FormParts parts(fdp.ConsumeIntegralInRange(0, 6));
     for (FormPart& part : parts) {

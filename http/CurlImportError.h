@@ -1,16 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "text/UserError.h"
 
-// A curl command that cannot be read into a row: message() is for a person
-// (in Chinese) and names the option or word at fault.
-class CurlImportError : public std::runtime_error {
+// A curl command that cannot be read into a row: message() names the option
+// or word at fault.
+class CurlImportError : public UserError {
 public:
-    explicit CurlImportError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using UserError::UserError;
 };

@@ -1,7 +1,5 @@
 #include "http/ExchangeLog.h"
 
-#include <atomic>
-
 ExchangeLog::ExchangeLog(Limits limits) : m_limits(limits) {
     if (m_limits.rowLimit < 1) m_limits.rowLimit = 1;
     if (m_limits.bodyLimit < 2) m_limits.bodyLimit = 2;
@@ -51,15 +49,9 @@ void ExchangeLog::setListener(std::function<void()> listener) {
 }
 
 namespace {
-std::atomic<ExchangeLog*> g_log{nullptr};
 thread_local QString t_action;
 thread_local qint64 t_resentFrom = 0;
 }  // namespace
-
-namespace Exchange {
-void setLog(ExchangeLog* log) { g_log.store(log); }
-ExchangeLog* log() { return g_log.load(); }
-}  // namespace Exchange
 
 ExchangeAction::ExchangeAction(const QString& name) : m_previous(t_action) {
     t_action = m_previous.isEmpty() ? name : m_previous + QStringLiteral(" › ") + name;
@@ -76,9 +68,8 @@ ExchangeResend::~ExchangeResend() { t_resentFrom = m_previous; }
 qint64 ExchangeResend::current() { return t_resentFrom; }
 
 namespace Exchange {
-void noteCodeCapture(const QString& address, const QString& note) {
-    ExchangeLog* target = log();
-    if (!target) return;
+void noteCodeCapture(ExchangeLog* log, const QString& address, const QString& note) {
+    if (!log) return;
     ExchangeRecord record;
     record.kind = ExchangeRecord::Kind::CodeCapture;
     record.startedAt = QDateTime::currentDateTime();
@@ -86,12 +77,12 @@ void noteCodeCapture(const QString& address, const QString& note) {
     record.method = QStringLiteral("捕获");
     record.url = address;
     record.note = note;
-    target->add(std::move(record));
+    log->add(std::move(record));
 }
 
-void noteBrowserRequest(const QString& method, const QString& address, const QString& note) {
-    ExchangeLog* target = log();
-    if (!target) return;
+void noteBrowserRequest(ExchangeLog* log, const QString& method, const QString& address,
+                        const QString& note) {
+    if (!log) return;
     ExchangeRecord record;
     record.kind = ExchangeRecord::Kind::BrowserRequest;
     record.startedAt = QDateTime::currentDateTime();
@@ -99,6 +90,6 @@ void noteBrowserRequest(const QString& method, const QString& address, const QSt
     record.method = method;
     record.url = address;
     record.note = note;
-    target->add(std::move(record));
+    log->add(std::move(record));
 }
 }  // namespace Exchange

@@ -9,8 +9,8 @@
 
 #include "http/ExchangeRecord.h"
 
-// The request log: every exchange the request object makes while a log is
-// installed, newest last. It lives in memory only and is bounded: past
+// The request log: every exchange of the requests it is handed down to,
+// newest last. It lives in memory only and is bounded: past
 // rowLimit rows the oldest go, and each body is kept whole only up to
 // bodyLimit bytes (past it: its first and last bytes and its length).
 // Safe to use from any thread.
@@ -44,12 +44,6 @@ private:
     std::function<void()> m_listener;
 };
 
-namespace Exchange {
-// The log every request writes to; nullptr (the default) logs nothing. Not owned.
-void setLog(ExchangeLog* log);
-ExchangeLog* log();
-}  // namespace Exchange
-
 // The user's action that the requests made meanwhile belong to, on this
 // thread, for as long as the object lives. Nested actions join their names
 // ("测试结果 › 下载图片").
@@ -82,10 +76,12 @@ private:
 };
 
 namespace Exchange {
-// A row of the program's own: the login browser's address from which the
-// authorization code was taken (or cleared), under the current action.
-void noteCodeCapture(const QString& address, const QString& note);
-// A row of the login browser's own: a page it loaded, a form it posted, a
-// redirect it followed; note says which.
-void noteBrowserRequest(const QString& method, const QString& address, const QString& note);
+// A row of the program's own in log (none when log is nullptr): the login
+// browser's address from which the authorization code was taken (or
+// cleared), under the current action.
+void noteCodeCapture(ExchangeLog* log, const QString& address, const QString& note);
+// A row of the login browser's own in log (none when log is nullptr): a page
+// it loaded, a form it posted, a redirect it followed; note says which.
+void noteBrowserRequest(ExchangeLog* log, const QString& method, const QString& address,
+                        const QString& note);
 }  // namespace Exchange

@@ -5,6 +5,7 @@
 
 #include "http/BodyDescription.h"
 #include "http/ExchangeLog.h"
+#include "http/HttpLogging.h"
 #include "http/TransportError.h"
 
 namespace {
@@ -37,10 +38,10 @@ void readTiming(CURL* easy, ExchangeTiming& timing) {
 
 }  // namespace
 
-ExchangeTap::ExchangeTap(CURL* easy, const QString& method, const QString& url,
+ExchangeTap::ExchangeTap(ExchangeLog* log, CURL* easy, const QString& method, const QString& url,
                          const Headers& headers, const QByteArray* payload,
                          const QByteArray& answerBody)
-    : m_log(Exchange::log()), m_easy(easy), m_answerBody(&answerBody) {
+    : m_log(log), m_easy(easy), m_answerBody(&answerBody) {
     if (!m_log) return;
     m_exceptionsAtStart = std::uncaught_exceptions();
     m_clock.start();
@@ -178,7 +179,10 @@ ExchangeTap::~ExchangeTap() {
             r.bytesReceived = m_answerBody->size();
         }
         m_log->add(std::move(r));
-    } catch (...) {
+    } catch (const std::exception& error) {
         // The log must never disturb a request.
+        qCWarning(lcHttp) << "the request log lost a row:" << error.what();
+    } catch (...) {
+        qCWarning(lcHttp) << "the request log lost a row";
     }
 }

@@ -18,15 +18,15 @@ class ExchangeLog;
 // Watches one transfer of the request object for the request log and adds
 // its row when it goes out of scope: an answer, or, when an exception is
 // leaving the transfer, a failure with curl's reason. Does nothing at all
-// when no log is installed. The request body is looked at by its pieces and
+// without a log. The request body is looked at by its pieces and
 // never copied whole; the answer body is kept within the log's limit.
 class ExchangeTap {
 public:
     using Headers = QList<QPair<QString, QString>>;
 
     // Declared after the easy handle it watches, so it is gone before the handle is.
-    ExchangeTap(CURL* easy, const QString& method, const QString& url, const Headers& headers,
-                const QByteArray* payload, const QByteArray& answerBody);
+    ExchangeTap(ExchangeLog* log, CURL* easy, const QString& method, const QString& url,
+                const Headers& headers, const QByteArray* payload, const QByteArray& answerBody);
     ~ExchangeTap();
     ExchangeTap(const ExchangeTap&) = delete;
     ExchangeTap& operator=(const ExchangeTap&) = delete;

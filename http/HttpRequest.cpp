@@ -181,10 +181,14 @@ struct HttpRequest::Impl {
     QString text;
 
     // One of payload (bytes in memory) and reader (pieces), or neither.
-    void perform(const QByteArray* payload, BodyReader* reader = nullptr);
+    void perform(const RequestContext& context, const QByteArray* payload,
+                 BodyReader* reader = nullptr);
 };
 
-HttpRequest::HttpRequest() : d(std::make_unique<Impl>()) { EnsureCurlGlobalInit(); }
+HttpRequest::HttpRequest(const RequestContext& context)
+    : d(std::make_unique<Impl>()), m_context(context) {
+    EnsureCurlGlobalInit();
+}
 
 HttpRequest::~HttpRequest() = default;
 
@@ -208,25 +212,25 @@ void HttpRequest::setRequestHeader(const QString& name, const QString& value) {
 
 void HttpRequest::send() {
     d->decode = m_decodeWhileTransferring;
-    d->perform(nullptr);
+    d->perform(m_context, nullptr);
 }
 
 void HttpRequest::send(const QString& body) {
     const QByteArray utf8 = body.toUtf8();
     d->decode = m_decodeWhileTransferring;
-    d->perform(&utf8);
+    d->perform(m_context, &utf8);
 }
 
 void HttpRequest::send(const QByteArray& body) {
     d->decode = m_decodeWhileTransferring;
-    d->perform(&body);
+    d->perform(m_context, &body);
 }
 
 void HttpRequest::send(const RequestBody& body) {
     if (!d->opened) throw std::logic_error("HttpRequest::send before open");
     BodyReader reader(body);
     d->decode = m_decodeWhileTransferring;
-    d->perform(nullptr, &reader);
+    d->perform(m_context, nullptr, &reader);
 }
 
 int HttpRequest::status() const { return d->status; }
@@ -239,7 +243,8 @@ QString HttpRequest::responseText() const {
 
 QString HttpRequest::contentType() const { return d->contentType; }
 
-void HttpRequest::Impl::perform(const QByteArray* payload, BodyReader* reader) {
+void HttpRequest::Impl::perform(const RequestContext& context, const QByteArray* payload,
+                                BodyReader* reader) {
     if (!opened) throw std::logic_error("HttpRequest::send before open");
     status = 0;
     body.clear();
@@ -319,7 +324,7 @@ void HttpRequest::Impl::perform(const QByteArray* payload, BodyReader* reader) {
         if (!hasContentType) headerList.append("Content-Type:");
     }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.list);
-    ExchangeTap tap(h, method, url, headers, payload, body);  // the request log's row
+    ExchangeTap tap(context.log, h, method, url, headers, payload, body);  // the request log's row
     if (reader) tap.sending(reader->body());
 
     bool performed = false;
@@ -334,8 +339,8 @@ void HttpRequest::Impl::perform(const QByteArray* payload, BodyReader* reader) {
             decoded = true;
         }
     };
-    if (TransferMonitor* monitor = Transfer::monitor())
-        monitor->run(run, progress, hostOf(wireUrl));
+    if (context.monitor)
+        context.monitor->run(run, progress, hostOf(wireUrl));
     else
         run();
     tap.ran(rc, errorBuffer, progress.cancelRequested.load());

@@ -8,16 +8,18 @@
 
 #include "http/BodyFileError.h"
 #include "http/RequestBody.h"
+#include "http/RequestContext.h"
 #include "http/TransferMonitor.h"
 #include "http/TransportError.h"
 
 // A synchronous HTTP request over libcurl, one object per request:
 // open, set headers, send (nothing, text as UTF-8, or bytes), then read.
 // Only what a URL cannot carry (space, control characters, non-ASCII) is
-// percent-encoded on the wire; redirects are followed; no time limit.
+// percent-encoded on the wire; redirects are followed; no time limit. The
+// context says where the exchange is logged and how the transfer is run.
 class HttpRequest {
 public:
-    HttpRequest();
+    explicit HttpRequest(const RequestContext& context);
     ~HttpRequest();
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
@@ -49,5 +51,6 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    RequestContext m_context;
     bool m_decodeWhileTransferring = false;
 };

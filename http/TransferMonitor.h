@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QString>
 #include <atomic>
 #include <cstdint>
-#include <QString>
 #include <functional>
 
-// How a blocking transfer is carried out. By default it runs right on the
-// calling thread; the window installs a monitor that runs it on a worker
+// How a blocking transfer is carried out. Without a monitor it runs right on
+// the calling thread; the window hands down one that runs it on a worker
 // thread while it keeps repainting, shows progress and offers Cancel.
 struct TransferProgress {
     std::atomic<std::int64_t> uploadTotal{0};
@@ -24,9 +24,3 @@ public:
     virtual void run(const std::function<void()>& perform, TransferProgress& progress,
                      const QString& host) = 0;
 };
-
-namespace Transfer {
-// nullptr restores the default (run inline). The monitor is not owned.
-void setMonitor(TransferMonitor* monitor);
-TransferMonitor* monitor();
-}  // namespace Transfer

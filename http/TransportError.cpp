@@ -41,15 +41,13 @@ bool isValueEnd(QChar c) { return c == u'&' || c == u'#' || c.isSpace(); }
 // Masked again here (masking is idempotent), so no caller can put a secret in a message.
 TransportError::TransportError(const QString& maskedUrl, const QString& host, const QString& reason,
                                bool cancelled, Failure failure)
-    : std::runtime_error(messageFor(MaskSecretsInUrl(maskedUrl), host, MaskSecretsInUrl(reason),
-                                    cancelled, failure)
-                             .toStdString()),
+    : UserError(messageFor(MaskSecretsInUrl(maskedUrl), host, MaskSecretsInUrl(reason), cancelled,
+                           failure)),
       m_maskedUrl(MaskSecretsInUrl(maskedUrl)),
       m_host(host),
       m_reason(MaskSecretsInUrl(reason)),
       m_cancelled(cancelled),
-      m_failure(failure),
-      m_message(QString::fromStdString(what())) {}
+      m_failure(failure) {}
 
 QString MaskSecretsInUrl(const QString& url) {
     static const QList<QString> secrets = [] {

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QString>
-#include <stdexcept>
+
+#include "text/UserError.h"
 
 // No answer at all came back: connection refused, a host that cannot be
 // resolved, a malformed address, a transfer cut short or cancelled.
-// message() is for a person: it names the host, says in Chinese what the
-// common failures mean, keeps curl's reason after that, and never carries a
-// secret (access_token, client_secret, code are masked).
-class TransportError : public std::runtime_error {
+// message() names the host, says in Chinese what the common failures mean,
+// keeps curl's reason after that, and never carries a secret (access_token,
+// client_secret, code are masked).
+class TransportError : public UserError {
 public:
     // What went wrong, for the wording of message().
     enum class Failure { Other, Resolve, Connect, Address, Timeout, Tls };
@@ -16,7 +17,6 @@ public:
     TransportError(const QString& maskedUrl, const QString& host, const QString& reason,
                    bool cancelled, Failure failure = Failure::Other);
 
-    QString message() const { return m_message; }
     QString maskedUrl() const { return m_maskedUrl; }
     QString host() const { return m_host; }
     QString reason() const { return m_reason; }
@@ -29,7 +29,6 @@ private:
     QString m_reason;
     bool m_cancelled;
     Failure m_failure;
-    QString m_message;
 };
 
 // The address with the values of access_token, client_secret and code replaced by "***".

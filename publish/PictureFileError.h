@@ -1,18 +1,17 @@
 #pragma once
 
 #include <QString>
-#include <stdexcept>
+
+#include "text/UserError.h"
 
 // The picture to publish is missing or cannot be read; nothing was sent.
-// message() is for a person and names the file.
-class PictureFileError : public std::runtime_error {
+// message() names the file.
+class PictureFileError : public UserError {
 public:
     PictureFileError(const QString& path, const QString& message)
-        : std::runtime_error(message.toStdString()), m_path(path), m_message(message) {}
+        : UserError(message), m_path(path) {}
     QString path() const { return m_path; }
-    QString message() const { return m_message; }
 
 private:
     QString m_path;
-    QString m_message;
 };

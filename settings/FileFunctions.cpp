@@ -1,6 +1,7 @@
 #include "settings/FileFunctions.h"
 
 #include "settings/AppFolder.h"
+#include "settings/SettingsLogging.h"
 
 #include <QFileInfo>
 
@@ -11,7 +12,11 @@ QString GetAppPath() { return AppFolder::withoutTrailingSeparator(AppFolder::exe
 bool IsFileExist(const QString& path) {
     try {
         return !path.isEmpty() && QFileInfo(path).isFile();
+    } catch (const std::exception& error) {
+        qCWarning(lcSettings) << "looking for" << path << "failed:" << error.what();
+        return false;
     } catch (...) {
+        qCWarning(lcSettings) << "looking for" << path << "failed";
         return false;
     }
 }

@@ -1,10 +1,12 @@
 #include "settings/Module_ini.h"
 
 #include "settings/IniFile.h"
+#include "settings/SettingsLogging.h"
+#include "settings/SettingsNotices.h"
 #include "text/SecretNames.h"
 
 #include <chrono>
-#include <utility>
+#include <exception>
 
 namespace {
 
@@ -16,23 +18,11 @@ QString& settingsPath() {
     return path;
 }
 
-struct Notices {
-    Module_ini::NoticeHandler handler;
-    QString pending;
-};
-
-Notices& notices() {
-    static Notices n;
-    return n;
-}
-
-void tell(const QString& text) {
-    Notices& n = notices();
-    if (n.handler) {
-        n.handler(text);
-    } else {
-        n.pending = text;
-    }
+void tell(SettingsNotices* notices, const QString& text) {
+    if (notices)
+        notices->tell(text);
+    else
+        qCWarning(lcSettings).noquote() << text;
 }
 
 // How long a write waits for another program writing the same file. A write
@@ -61,20 +51,23 @@ IniFile settingsFile(std::chrono::milliseconds wait = lockWait()) {
     return IniFile(settingsPath(), secrets, wait);
 }
 
-void write(const QString& section, const QString& key, const QString& value, IniFile::When when) {
+void write(const QString& section, const QString& key, const QString& value, IniFile::When when,
+           SettingsNotices* notices) {
     try {
         const std::chrono::milliseconds waited = lockWait();
         const IniFile::Written written = settingsFile(waited).writeValue(section, key, value, when);
         lockSeemsStuck() = written == IniFile::Written::Busy;
         switch (written) {
             case IniFile::Written::MadePrivate:
-                tell(QStringLiteral(
+                tell(notices,
+                     QStringLiteral(
                          "设置文件“%1”中保存着应用密钥、访问令牌或授权码，而其他用户也能读取它。"
                          "程序已把它改为只有您本人可以读写（权限 0600）。")
                          .arg(settingsPath()));
                 break;
             case IniFile::Written::Busy:
-                tell(QStringLiteral("设置文件“%1”正被另一个程序写入，等了 %2 秒仍未轮到本程序："
+                tell(notices,
+                     QStringLiteral("设置文件“%1”正被另一个程序写入，等了 %2 秒仍未轮到本程序："
                                     "“%3”的新值没有保存，文件保持原样。在那个程序写完之前，"
                                     "本程序之后的写入不再久等。")
                          .arg(settingsPath())
@@ -85,8 +78,12 @@ void write(const QString& section, const QString& key, const QString& value, Ini
             case IniFile::Written::Stored:
                 break;
         }
+    } catch (const std::exception& error) {
+        // Not the user's to see: the next read simply tries the write-back again.
+        qCWarning(lcSettings) << "writing" << key << "to" << settingsPath()
+                              << "failed:" << error.what();
     } catch (...) {
-        // Not reported: the next read simply tries the write-back again.
+        qCWarning(lcSettings) << "writing" << key << "to" << settingsPath() << "failed";
     }
 }
 
@@ -98,16 +95,23 @@ void SetSettingsPath(const QString& path) { settingsPath() = path; }
 
 QString SettingsPath() { return settingsPath(); }
 
-QString ReadIniValue(const QString& section, const QString& key, const QString& defaultValue) {
+QString ReadIniValue(const QString& section, const QString& key, const QString& defaultValue,
+                     SettingsNotices* notices) {
     IniFile::Value buffer;
+    // An unreadable file reads as if every key were missing.
     try {
         buffer = settingsFile().readValue(section, key, kReadBufferSize - 1);
+    } catch (const std::exception& error) {
+        qCWarning(lcSettings) << "reading" << key << "from" << settingsPath()
+                              << "failed:" << error.what();
+        buffer = {};
     } catch (...) {
-        buffer = {};  // an unreadable file reads as if every key were missing
+        qCWarning(lcSettings) << "reading" << key << "from" << settingsPath() << "failed";
+        buffer = {};
     }
     if (buffer.bytes.size() <= 0) {
         // Only if still empty: another program may have written the key since the read.
-        write(section, key, defaultValue, IniFile::When::OnlyIfEmpty);
+        write(section, key, defaultValue, IniFile::When::OnlyIfEmpty, notices);
         return defaultValue;
     }
     QString value = buffer.text;
@@ -116,14 +120,9 @@ QString ReadIniValue(const QString& section, const QString& key, const QString& 
     return value;
 }
 
-void WriteIniValue(const QString& section, const QString& key, const QString& value) {
-    write(section, key, value, IniFile::When::Always);
-}
-
-void SetNoticeHandler(NoticeHandler handler) {
-    Notices& n = notices();
-    n.handler = std::move(handler);
-    if (n.handler && !n.pending.isEmpty()) n.handler(std::exchange(n.pending, QString()));
+void WriteIniValue(const QString& section, const QString& key, const QString& value,
+                   SettingsNotices* notices) {
+    write(section, key, value, IniFile::When::Always, notices);
 }
 
 }  // namespace Module_ini

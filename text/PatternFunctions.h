@@ -1,24 +1,12 @@
 #pragma once
 
 #include <QString>
-#include <stdexcept>
-#include <string>
+
+#include "text/PatternError.h"
 
 // Regular-expression helpers over PCRE2: always case-insensitive, "." matches
 // CR but not LF, groups numbered by opening parenthesis from 0.
 namespace Module_func {
-
-// The engine could not give an answer: bad pattern, an index that names no
-// group, a flag list that runs out, or a match limit hit. Never "no match".
-class PatternError : public std::runtime_error {
-public:
-    explicit PatternError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // Either one Boolean for every listed group, or a "|"-separated list of flags,
 // one per index entry ("true" in any case or a non-zero number read as true,
@@ -31,7 +19,9 @@ public:
 
     bool isText() const { return m_isText; }
     bool boolValue() const { return m_all; }
-    QString text() const { return m_isText ? m_text : (m_all ? QStringLiteral("True") : QStringLiteral("False")); }
+    QString text() const {
+        return m_isText ? m_text : (m_all ? QStringLiteral("True") : QStringLiteral("False"));
+    }
 
 private:
     bool m_isText;

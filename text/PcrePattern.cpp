@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "text/PatternFunctions.h"
+#include "text/PatternError.h"
 
 namespace Module_func {
 

@@ -1,18 +1,13 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "text/UserError.h"
 
 // A file to be uploaded could not be read, or a field spec is malformed.
 // Raised before anything is sent; message() names the file or the spec.
-class UploadError : public std::runtime_error {
+class UploadError : public UserError {
 public:
     explicit UploadError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+        : UserError(message, QStringLiteral("无法准备上传的内容")) {}
 };
 
 // A file changed, or could no longer be read, while its upload was going out:

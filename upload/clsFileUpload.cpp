@@ -12,6 +12,7 @@
 #include "upload/FieldSpec.h"
 #include "upload/FormPart.h"
 #include "upload/Module_Byte.h"
+#include "upload/UploadLogging.h"
 
 using Module_Byte::StrToBytes;
 
@@ -78,8 +79,9 @@ QString closingDelimiter(const QString& boundary) {
 
 }  // namespace
 
-clsFileUpload::clsFileUpload(const Clock& clock)
-    : c_strBoundary(BoundaryFor(clock ? clock() : QDateTime::currentDateTime())) {}
+clsFileUpload::clsFileUpload(const RequestContext& requests, const Clock& clock)
+    : c_strBoundary(BoundaryFor(clock ? clock() : QDateTime::currentDateTime())),
+      m_requests(requests) {}
 
 QString clsFileUpload::BoundaryFor(const QDateTime& when) {
     // One reading of the clock, so that a second rolling over cannot mix two moments.
@@ -184,7 +186,7 @@ QString clsFileUpload::BuildFileHeader(const QString& fieldName, const QString& 
 
 void clsFileUpload::PostMultipart(const QString& destUrl, const RequestBody& body,
                                   const QString& boundary) {
-    HttpRequest request;
+    HttpRequest request(m_requests);
     try {
         request.open(QStringLiteral("POST"), destUrl);
         request.decodeWhileTransferring();
@@ -209,12 +211,20 @@ void clsFileUpload::PostMultipart(const QString& destUrl, const RequestBody& bod
 bool clsFileUpload::SaveRemoteFile2Bin(const QString& RemoteFileUrl, QByteArray& RemoteFileCon) {
     try {
         const ExchangeAction action(QStringLiteral("下载图片"));
-        HttpRequest request;
+        HttpRequest request(m_requests);
         request.open(QStringLiteral("GET"), RemoteFileUrl);
         request.send();
         RemoteFileCon = request.responseBody();
         return true;
+    } catch (const UserError& error) {
+        // The caller hears of it by the result only.
+        qCWarning(lcUpload).noquote() << "download failed:" << error.message();
+        return false;
+    } catch (const std::exception& error) {
+        qCWarning(lcUpload) << "download failed:" << error.what();
+        return false;
     } catch (...) {
+        qCWarning(lcUpload) << "download failed";
         return false;
     }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "http/RequestBody.h"
+#include "http/RequestContext.h"
 #include "upload/FormPart.h"
 #include "upload/UploadError.h"
 
@@ -13,11 +14,12 @@ class BodyBuffer;
 class ParamDict;
 
 // Builds a multipart/form-data body from typed parts, or from a dictionary of
-// field specs ("kind|subtype|value"), and POSTs it synchronously.
+// field specs ("kind|subtype|value"), and POSTs it synchronously with the
+// requests' context it was given.
 class clsFileUpload {
 public:
     using Clock = std::function<QDateTime()>;
-    explicit clsFileUpload(const Clock& clock = {});
+    explicit clsFileUpload(const RequestContext& requests = {}, const Clock& clock = {});
 
     QString c_strDestURL;
     QString c_strFileName;
@@ -52,6 +54,8 @@ public:
     RequestBody BuildRequestBody(const QString& boundary, const FormParts& parts);
 
 private:
+    RequestContext m_requests;
+
     void CheckPrepared();
     void UploadData(const QString& destUrl);
     void AppendPart(BodyBuffer& body, const FormPart& part, const QString& boundaryLine) const;

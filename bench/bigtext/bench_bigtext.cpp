@@ -45,6 +45,7 @@
 #include "app/RequestGuard.h"
 #include "client/clsQuillo.h"
 #include "explorer/TestCall.h"
+#include "tests/support/Control.h"
 #include "text/Module_utf8.h"
 
 namespace {
@@ -102,8 +103,8 @@ int measureOne(int argc, char** argv) {
         for (qsizetype i = 0; i < input.size(); ++i) input[i] = QChar(char16_t(0x4E00 + i % 3000));
         settle(1000);
         if (bare) {
-            auto* in = bareOver<QLineEdit>(api->Text_utf8);
-            auto* out = bareOver<QLineEdit>(api->Text_utf8encode);
+            auto* in = bareOver<QLineEdit>(control<LongLineEdit>(api, "Text_utf8"));
+            auto* out = bareOver<QLineEdit>(control<LongLineEdit>(api, "Text_utf8encode"));
             in->setMaxLength(std::numeric_limits<int>::max());
             out->setMaxLength(std::numeric_limits<int>::max());
             figures = BigTextProbe::measure(out,
@@ -113,13 +114,15 @@ int measureOne(int argc, char** argv) {
                                             },
                                             {out, in});
         } else {
-            figures = BigTextProbe::measure(api->Text_utf8encode,
-                                            [&] {
-                                                api->Text_utf8->setText(input);
-                                                api->Cmd_utf8Encode->click();
-                                            },
-                                            {api->Text_utf8encode, api->Text_utf8});
-            if (api->Text_utf8encode->text().size() != 9'000'000) return 3;
+            figures =
+                BigTextProbe::measure(control<LongLineEdit>(api, "Text_utf8encode"),
+                                      [&] {
+                                          control<LongLineEdit>(api, "Text_utf8")->setText(input);
+                                          control<QPushButton>(api, "Cmd_utf8Encode")->click();
+                                      },
+                                      {control<LongLineEdit>(api, "Text_utf8encode"),
+                                       control<LongLineEdit>(api, "Text_utf8")});
+            if (control<LongLineEdit>(api, "Text_utf8encode")->text().size() != 9'000'000) return 3;
         }
     } else {
         auto* real = form.findChild<ResultBox*>(QString::fromStdString(box));
@@ -160,7 +163,7 @@ int measureOne(int argc, char** argv) {
                 });
             });
             settle(1000);
-            QPushButton* click = bare ? &bareButton : api->Cmd_Test;
+            QPushButton* click = bare ? &bareButton : control<QPushButton>(api, "Cmd_Test");
             figures = BigTextProbe::measure(shown, [&] { click->click(); }, {shown});
             const QString got = bare ? plain->toPlainText() : real->toPlainText();
             server.stop();

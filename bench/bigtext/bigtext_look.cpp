@@ -23,6 +23,7 @@
 #include "app/MessageSink.h"
 #include "app/PublishTab.h"
 #include "client/clsQuillo.h"
+#include "tests/support/Control.h"
 
 namespace {
 
@@ -88,17 +89,17 @@ int main(int argc, char* argv[]) {
                     qPrintable(path));
         std::fflush(stdout);
     };
-    form.publishTab->Check_pic->setChecked(false);
-    answerAndShoot(0, form.publishTab->Cmd_Publish, "Text_R");
-    answerAndShoot(1, form.authTab->Cmd_GetAccess_token, "Text_Log");
+    control<QCheckBox>(form.publishTab, "Check_pic")->setChecked(false);
+    answerAndShoot(0, control<QPushButton>(form.publishTab, "Cmd_Publish"), "Text_R");
+    answerAndShoot(1, control<QPushButton>(form.authTab, "Cmd_GetAccess_token"), "Text_Log");
     form.apiTab->sApiMethod = QStringLiteral("get");
     form.apiTab->sApiPath = QStringLiteral("statuses/big");
-    answerAndShoot(2, form.apiTab->Cmd_Test, "Text_Test");
+    answerAndShoot(2, control<QPushButton>(form.apiTab, "Cmd_Test"), "Text_Test");
     // A million characters through the conversion panel.
     QString input(1'000'000, Qt::Uninitialized);
     for (qsizetype i = 0; i < input.size(); ++i) input[i] = QChar(char16_t(0x4E00 + i % 3000));
-    form.apiTab->Text_utf8->setText(input);
-    answerAndShoot(2, form.apiTab->Cmd_utf8Encode, "Text_utf8encode");
+    control<LongLineEdit>(form.apiTab, "Text_utf8")->setText(input);
+    answerAndShoot(2, control<QPushButton>(form.apiTab, "Cmd_utf8Encode"), "Text_utf8encode");
 
     server.stop();
     serving.join();

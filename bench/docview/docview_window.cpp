@@ -23,6 +23,7 @@
 #include "app/BrowserEngineStart.h"
 #include "app/Form_Quillo.h"
 #include "app/MessageSink.h"
+#include "tests/support/Control.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ int main(int argc, char* argv[]) {
     form.apiTab->setDocSiteRoot(root);
     form.findChild<QTabWidget*>()->setCurrentWidget(form.apiTab);
     QTest::qWait(1500);
-    QTest::mouseClick(form.apiTab->Cmd_LoadAPI, Qt::LeftButton);
-    QListWidget* list = form.apiTab->List_API;
+    QTest::mouseClick(control<QPushButton>(form.apiTab, "Cmd_LoadAPI"), Qt::LeftButton);
+    QListWidget* list = control<QListWidget>(form.apiTab, "List_API");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualItemRect(list->item(0)).center());
     std::printf("clicked\n");

@@ -27,6 +27,7 @@
 #include "app/RequestLogPanel.h"
 #include "client/clsQuillo.h"
 #include "http/ExchangeLog.h"
+#include "tests/support/Control.h"
 
 namespace {
 
@@ -121,15 +122,22 @@ int main(int argc, char* argv[]) {
     QObject::connect(form.logDock->logPanel->model(), &RequestLogModel::rowsAppended, &form,
                      [&] { rowAt = Clock::now(); });
 
+    // The window's client as it is, and the same client with its requests unlogged.
+    const clsQuillo withLog = form.quillo();
+    clsQuillo withoutLog(RequestContext{nullptr, form.requests().monitor});
+    withoutLog.c_baseUrl = withLog.c_baseUrl;
+    withoutLog.c_access_Token = withLog.c_access_Token;
+
     std::vector<double> on, off;
     for (int i = 0; i < reps; ++i) {
         for (const bool logged : {true, false}) {
-            Exchange::setLog(logged ? &form.exchangeLog() : nullptr);
-            api->Text_Test->clear();
+            form.quillo() = logged ? withLog : withoutLog;
+            control<ResultBox>(api, "Text_Test")->clear();
             form.exchangeLog().clear();
             QTest::qWait(300);
             lastByte.store(0);
-            QTest::mouseClick(api->Cmd_Test, Qt::LeftButton);  // returns once the handler has
+            QTest::mouseClick(control<QPushButton>(api, "Cmd_Test"),
+                              Qt::LeftButton);  // returns once the handler has
             watch.arm();
             form.update();
             if (!QTest::qWaitFor([&] { return watch.painted; }, 120000)) return 1;
@@ -142,7 +150,7 @@ int main(int argc, char* argv[]) {
                              rowAt - Clock::time_point(Clock::duration(lastByte.load())))
                              .count()
                        : 0;
-            const qsizetype shown = api->Text_Test->toPlainText().size();
+            const qsizetype shown = control<ResultBox>(api, "Text_Test")->toPlainText().size();
             const int rows = form.logDock->logPanel->model()->rowCount();
             std::printf(
                 "run %d log %-3s %.3f s to the repaint, %.3f s to the log's row (result box %lld "

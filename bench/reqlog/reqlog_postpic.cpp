@@ -1,6 +1,6 @@
 // reqlog_postpic <url> <file> <on|off>: one Postpic of the file as the field
-// "pic", as the publish tab sends it, with the request log installed (on) or
-// not (off). Measured from outside by bench_reqlog_upload.
+// "pic", as the publish tab sends it, with the request log handed down (on)
+// or not (off). Measured from outside by bench_reqlog_upload.
 #include <QString>
 #include <cstdio>
 #include <cstring>
@@ -16,11 +16,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     ExchangeLog log;
-    if (std::strcmp(argv[3], "on") == 0) Exchange::setLog(&log);
+    const bool logged = std::strcmp(argv[3], "on") == 0;
     ParamDict dict;
     dict.add(QStringLiteral("pic"), QStringLiteral("pic|png|") + QString::fromLocal8Bit(argv[2]));
     dict.add(QStringLiteral("status"), QStringLiteral("txt|raw|benchmark"));
-    clsQuillo client;
+    clsQuillo client(RequestContext{logged ? &log : nullptr});
     try {
         client.Postpic(QString::fromLocal8Bit(argv[1]), dict, false);
     } catch (const std::exception& e) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto rows = log.rows();
-    if (std::strcmp(argv[3], "on") == 0 && (rows.size() != 1 || rows[0]->parts.size() != 2)) {
+    if (logged && (rows.size() != 1 || rows[0]->parts.size() != 2)) {
         std::fprintf(stderr, "the log did not describe the upload\n");
         return 1;
     }

@@ -8,12 +8,13 @@
 #include "app/Form_Quillo.h"
 #include "app/ProgramStart.h"
 #include "app/PublishTab.h"
+#include "tests/support/Control.h"
 
 int main(int argc, char* argv[]) {
     std::unique_ptr<ReadyLatch> latch;
     return ProgramStart::run(argc, argv, [&latch](Form_Quillo& form) {
         latch = std::make_unique<ReadyLatch>();
-        latch->watch(form.publishTab->Web);
-        latch->watch(form.apiTab->Web3);
+        latch->watch(control<BrowserControl>(form.publishTab, "Web"));
+        latch->watch(control<BrowserControl>(form.apiTab, "Web3"));
     });
 }

@@ -22,6 +22,7 @@
 #include "explorer/Twips.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/BrowserProbe.h"
+#include "tests/support/Control.h"
 #include "tests/support/SandboxLogin.h"
 #include "tests/support/SandboxLoginFlow.h"
 #include "tests/support/WindowHarness.h"
@@ -50,7 +51,10 @@ public:
     }
 
     // The window is on screen and Web3 holds its blank start page.
-    bool ready() { return waitUntilShown(m_window.form.get()) && waitUntilLoaded(tab->Web3); }
+    bool ready() {
+        return waitUntilShown(m_window.form.get()) &&
+               waitUntilLoaded(control<BrowserControl>(tab, "Web3"));
+    }
 
     QString root() const { return QString::fromStdString(m_sandbox.rootUrl()); }
     int port() const { return m_port; }
@@ -68,25 +72,27 @@ public:
 
     // Presses "载入API接口" and returns what the list shows.
     QStringList load() {
-        QTest::mouseClick(tab->Cmd_LoadAPI, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_LoadAPI"), Qt::LeftButton);
         return entries();
     }
     QStringList entries() const {
         QStringList texts;
-        for (int i = 0; i < tab->List_API->count(); ++i) texts << tab->List_API->item(i)->text();
+        for (int i = 0; i < control<QListWidget>(tab, "List_API")->count(); ++i)
+            texts << control<QListWidget>(tab, "List_API")->item(i)->text();
         return texts;
     }
 
     // A real mouse click on the list's line.
     void clickLine(int row) {
-        QListWidget* list = tab->List_API;
+        QListWidget* list = control<QListWidget>(tab, "List_API");
         list->scrollToItem(list->item(row));
         const QRect at = list->visualItemRect(list->item(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
     }
 
     QString web3Body() {
-        return evaluate(tab->Web3, QStringLiteral("document.body ? document.body.innerHTML : null"))
+        return evaluate(control<BrowserControl>(tab, "Web3"),
+                        QStringLiteral("document.body ? document.body.innerHTML : null"))
             .toString();
     }
 

@@ -36,6 +36,7 @@
 #include "app/TestHistoryPanel.h"
 #include "client/clsQuillo.h"
 #include "http/ExchangeLog.h"
+#include "tests/support/Control.h"
 #include "tests/support/SandboxLogin.h"
 #include "tests/support/SandboxPlatform.h"
 #include "tests/support/WindowHarness.h"
@@ -87,33 +88,39 @@ int main(int argc, char* argv[]) {
 
     // Log in through the login browser, then authorize.
     form.SSTab1->setCurrentWidget(form.authTab);
-    QTest::mouseClick(form.authTab->Cmd_Login, Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return form.authTab->Text_Location->text().contains("authorize"); },
-                         20000))
+    QTest::mouseClick(control<QPushButton>(form.authTab, "Cmd_Login"), Qt::LeftButton);
+    if (!QTest::qWaitFor(
+            [&] {
+                return control<QLineEdit>(form.authTab, "Text_Location")
+                    ->text()
+                    .contains("authorize");
+            },
+            20000))
         return 1;
     QTest::qWait(1000);
-    if (!submitSandboxLogin(form.authTab->Web2, config)) return 1;
+    if (!submitSandboxLogin(control<BrowserControl>(form.authTab, "Web2"), config)) return 1;
     if (!QTest::qWaitFor([&] { return !form.quillo().c_code.isEmpty(); }, 20000)) return 1;
-    QTest::mouseClick(form.authTab->Cmd_GetAccess_token, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form.authTab, "Cmd_GetAccess_token"), Qt::LeftButton);
     shot("1-authorized");
 
     // Publish without and with a picture.
     form.SSTab1->setCurrentWidget(form.publishTab);
     PublishTab* pub = form.publishTab;
-    pub->Check_pic->setChecked(false);
-    pub->Text_C->setPlainText(QStringLiteral("你好，Quillo！café a&b 1+1"));
-    QTest::mouseClick(pub->Cmd_Publish, Qt::LeftButton);
+    control<QCheckBox>(pub, "Check_pic")->setChecked(false);
+    control<LimitedPlainTextEdit>(pub, "Text_C")
+        ->setPlainText(QStringLiteral("你好，Quillo！café a&b 1+1"));
+    QTest::mouseClick(control<QPushButton>(pub, "Cmd_Publish"), Qt::LeftButton);
     const QString picture = h.folder.filePath("photo.png");
     {
         QImage image(320, 200, QImage::Format_RGB32);
         image.fill(QColor(40, 120, 200));
         image.save(picture);
     }
-    pub->Check_pic->setChecked(true);
-    pub->Text_PicLocation->setText(picture);
-    pub->Text_PicType->setText(QStringLiteral("png"));
-    pub->Text_C->setPlainText(QStringLiteral("带图片的Quillo"));
-    QTest::mouseClick(pub->Cmd_Publish, Qt::LeftButton);
+    control<QCheckBox>(pub, "Check_pic")->setChecked(true);
+    control<QLineEdit>(pub, "Text_PicLocation")->setText(picture);
+    control<QLineEdit>(pub, "Text_PicType")->setText(QStringLiteral("png"));
+    control<LimitedPlainTextEdit>(pub, "Text_C")->setPlainText(QStringLiteral("带图片的Quillo"));
+    QTest::mouseClick(control<QPushButton>(pub, "Cmd_Publish"), Qt::LeftButton);
     selectLast(panel, QStringLiteral("发布"));
     panel->Opt_Formatted->click();
     // The request pane scrolled to the body's parts, which are also printed whole.
@@ -128,14 +135,14 @@ int main(int argc, char* argv[]) {
     // A test call of every catalogue line.
     form.SSTab1->setCurrentWidget(form.apiTab);
     ApiTab* api = form.apiTab;
-    QTest::mouseClick(api->Cmd_LoadAPI, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(api, "Cmd_LoadAPI"), Qt::LeftButton);
     const QString idText = QString::number(1);
-    for (int i = 0; i < api->List_API->count(); ++i) {
-        api->List_API->setCurrentRow(i);
+    for (int i = 0; i < control<QListWidget>(api, "List_API")->count(); ++i) {
+        control<QListWidget>(api, "List_API")->setCurrentRow(i);
         QTest::qWait(300);
         const QString method = api->sApiPath;
-        for (int k = 0; k < api->Text_ParamValue.size(); ++k) {
-            const QString name = api->label_ParamName.at(k)->text();
+        for (int k = 0; k < controlFamily<QLineEdit>(api, "Text_ParamValue").size(); ++k) {
+            const QString name = controlFamily<QLabel>(api, "label_ParamName").at(k)->text();
             QString value;
             if (name == u"status" || name == u"comment")
                 value = QStringLiteral("接口演示 %1").arg(i);
@@ -154,19 +161,22 @@ int main(int argc, char* argv[]) {
                 const qsizetype at = home.indexOf(QStringLiteral("\"idstr\":\""));
                 value = at < 0 ? idText : home.mid(at + 9, home.indexOf(u'"', at + 9) - at - 9);
             }
-            api->Text_ParamValue.at(k)->setText(value);
+            controlFamily<QLineEdit>(api, "Text_ParamValue").at(k)->setText(value);
         }
-        QTest::mouseClick(api->Cmd_Test, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(api, "Cmd_Test"), Qt::LeftButton);
         std::printf("%s: %s\n", qPrintable(method),
-                    qPrintable(api->Text_Test->toPlainText().left(120)));
+                    qPrintable(control<ResultBox>(api, "Text_Test")->toPlainText().left(120)));
     }
     // The timeline again, its answer formatted, and copied as curl with secrets.
-    for (int i = 0; i < api->List_API->count(); ++i)
-        if (api->List_API->item(i)->text().contains(QStringLiteral("|t/home_timeline|")))
-            api->List_API->setCurrentRow(i);
-    api->Text_ParamValue_0->setText(QStringLiteral("2"));
-    api->Text_ParamValue.at(1)->setText(QStringLiteral("1"));
-    QTest::mouseClick(api->Cmd_Test, Qt::LeftButton);
+    for (int i = 0; i < control<QListWidget>(api, "List_API")->count(); ++i)
+        if (control<QListWidget>(api, "List_API")
+                ->item(i)
+                ->text()
+                .contains(QStringLiteral("|t/home_timeline|")))
+            control<QListWidget>(api, "List_API")->setCurrentRow(i);
+    control<QLineEdit>(api, "Text_ParamValue_0")->setText(QStringLiteral("2"));
+    controlFamily<QLineEdit>(api, "Text_ParamValue").at(1)->setText(QStringLiteral("1"));
+    QTest::mouseClick(control<QPushButton>(api, "Cmd_Test"), Qt::LeftButton);
     selectLast(panel, QStringLiteral("测试结果"));
     panel->Opt_Formatted->click();
     shot("4-timeline-formatted");
@@ -177,7 +187,7 @@ int main(int argc, char* argv[]) {
     script.close();
     QFile answer(outFolder + QStringLiteral("/program-answer.txt"));
     answer.open(QIODevice::WriteOnly);
-    answer.write(api->Text_Test->toPlainText().toUtf8());
+    answer.write(control<ResultBox>(api, "Text_Test")->toPlainText().toUtf8());
     answer.close();
 
     form.logDock->Tab_Log->setCurrentWidget(form.logDock->historyPanel);
@@ -186,7 +196,7 @@ int main(int argc, char* argv[]) {
 
     // A second "授权" with the used code.
     form.SSTab1->setCurrentWidget(form.authTab);
-    QTest::mouseClick(form.authTab->Cmd_GetAccess_token, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form.authTab, "Cmd_GetAccess_token"), Qt::LeftButton);
     selectLast(panel, QStringLiteral("授权"));
     shot("6-token-emptied");
 

@@ -28,6 +28,7 @@
 #include "app/LimitedPlainTextEdit.h"
 #include "app/PublishTab.h"
 #include "app/QtTranslations.h"
+#include "tests/support/Control.h"
 #include "tests/support/RecordingSeams.h"
 
 int main(int argc, char* argv[]) {
@@ -65,52 +66,57 @@ int main(int argc, char* argv[]) {
 
     if (catalogue) {
         ApiTab* api = form.apiTab;
-        api->Cmd_LoadAPI->click();
+        control<QPushButton>(api, "Cmd_LoadAPI")->click();
         int failures = 0;
-        for (int row = 0; row < api->List_API->count(); ++row) {
-            api->List_API->setCurrentRow(row);
+        for (int row = 0; row < control<QListWidget>(api, "List_API")->count(); ++row) {
+            control<QListWidget>(api, "List_API")->setCurrentRow(row);
             QTest::qWait(700);
             QString text;
             bool got = false;
-            api->Web3->page()->toPlainText([&](const QString& t) {
+            control<BrowserControl>(api, "Web3")->page()->toPlainText([&](const QString& t) {
                 text = t;
                 got = true;
             });
             for (int i = 0; i < 100 && !got; ++i) QTest::qWait(50);
             browser.opened.clear();
-            api->Cmd_Help->click();
+            control<QPushButton>(api, "Cmd_Help")->click();
             const QString help =
                 browser.opened.isEmpty() ? QStringLiteral("-") : browser.opened.first().toString();
             const bool ok = text.contains(QStringLiteral("请求参数")) ||
                             (!text.contains(QStringLiteral("无法")) && !text.trimmed().isEmpty());
             failures += ok ? 0 : 1;
-            std::printf("%-3d %-28s %s  help: %s\n   view: %s\n", row,
-                        qPrintable(api->List_API->item(row)->text().left(28)), ok ? "OK " : "BAD",
-                        qPrintable(help), qPrintable(text.simplified().left(70)));
+            std::printf(
+                "%-3d %-28s %s  help: %s\n   view: %s\n", row,
+                qPrintable(control<QListWidget>(api, "List_API")->item(row)->text().left(28)),
+                ok ? "OK " : "BAD", qPrintable(help), qPrintable(text.simplified().left(70)));
             form.screen()->grabWindow(0).save(QStringLiteral("%1/line%2.png").arg(out).arg(row));
         }
         for (const auto& m : messages.messages) std::printf("message: %s\n", qPrintable(m.text));
-        std::printf("%d lines, %d without documentation\n", int(api->List_API->count()), failures);
+        std::printf("%d lines, %d without documentation\n",
+                    int(control<QListWidget>(api, "List_API")->count()), failures);
         return failures == 0 ? 0 : 1;
     }
 
     if (filled) {
-        form.publishTab->Text_C->setPlainText(
-            QStringLiteral("今天天气不错，发一条带图片的状态试试。"));
-        form.publishTab->Text_R->setPlainText(
-            QStringLiteral("{\"id\":1001,\"text\":\"今天天气不错\"}"));
-        form.authTab->Text_Log->setPlainText(QStringLiteral(
-            "{\"access_token\":\"abcdef\",\"expires_in\":2592000,\"uid\":\"1234\"}"));
-        form.authTab->Text_Location->setText(
-            QStringLiteral("http://127.0.0.1:8460/oauth2/authorize"));
+        control<LimitedPlainTextEdit>(form.publishTab, "Text_C")
+            ->setPlainText(QStringLiteral("今天天气不错，发一条带图片的状态试试。"));
+        control<ResultBox>(form.publishTab, "Text_R")
+            ->setPlainText(QStringLiteral("{\"id\":1001,\"text\":\"今天天气不错\"}"));
+        control<ResultBox>(form.authTab, "Text_Log")
+            ->setPlainText(QStringLiteral(
+                "{\"access_token\":\"abcdef\",\"expires_in\":2592000,\"uid\":\"1234\"}"));
+        control<QLineEdit>(form.authTab, "Text_Location")
+            ->setText(QStringLiteral("http://127.0.0.1:8460/oauth2/authorize"));
         for (const char* line : {"t/public_list", "t/add", "users/show"})
-            form.apiTab->List_API->addItem(QString::fromLatin1(line));
-        form.apiTab->Frame_param->setTitle(QStringLiteral("t/add"));
-        form.apiTab->Web3->replaceBodyHtml(QStringLiteral(
-            "<style>td,p{font-size:12px;}</style><table border=1><tr><td>参数</td><td>必选</td>"
-            "<td>说明</td></tr><tr><td>status</td><td>true</td><td>要发布的内容</td></tr></"
-            "table>"));
-        form.apiTab->Text_Test->setPlainText(QStringLiteral("{\"error\":\"缺少参数\"}"));
+            control<QListWidget>(form.apiTab, "List_API")->addItem(QString::fromLatin1(line));
+        control<QGroupBox>(form.apiTab, "Frame_param")->setTitle(QStringLiteral("t/add"));
+        control<BrowserControl>(form.apiTab, "Web3")
+            ->replaceBodyHtml(QStringLiteral(
+                "<style>td,p{font-size:12px;}</style><table border=1><tr><td>参数</td><td>必选</td>"
+                "<td>说明</td></tr><tr><td>status</td><td>true</td><td>要发布的内容</td></tr></"
+                "table>"));
+        control<ResultBox>(form.apiTab, "Text_Test")
+            ->setPlainText(QStringLiteral("{\"error\":\"缺少参数\"}"));
         QTest::qWait(500);
     }
 

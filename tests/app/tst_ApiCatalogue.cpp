@@ -14,6 +14,7 @@
 #include "ApiHarness.h"
 #include "app/ApiTab.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 
 class ApiCatalogueTest : public QObject {
     Q_OBJECT
@@ -114,37 +115,38 @@ private slots:
         ApiTab* tab = h.tab;
         h.clickLine(0);
         QCOMPARE(tab->sApiPath, QStringLiteral("t/show"));
-        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:GET"));
-        typeInto(tab->Text_ParamValue.at(1), QStringLiteral("kept"));
-        const QPointer<QLabel> row1 = tab->label_ParamName.at(1);
+        QCOMPARE(control<QGroupBox>(tab, "Frame_param")->title(), QStringLiteral("提交方式:GET"));
+        typeInto(controlFamily<QLineEdit>(tab, "Text_ParamValue").at(1), QStringLiteral("kept"));
+        const QPointer<QLabel> row1 = controlFamily<QLabel>(tab, "label_ParamName").at(1);
         const int fetches = h.documentationFetches();
 
         h.clickLine(line);
         QCOMPARE(h.messages().messages.size(), 1);
-        const QString text = h.tab->List_API->item(line)->text();
+        const QString text = control<QListWidget>(h.tab, "List_API")->item(line)->text();
         const QString refusal = h.messages().messages.at(0).text;
         QVERIFY2(refusal.contains(reason), qPrintable(refusal));
         QVERIFY(refusal.endsWith(text));
         for (const QString* member :
              {&tab->sApiPath, &tab->sApiParam, &tab->sApiMethod, &tab->sApiDocUrl})
             QCOMPARE(*member, QString());
-        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:"));
+        QCOMPARE(control<QGroupBox>(tab, "Frame_param")->title(), QStringLiteral("提交方式:"));
         QVERIFY(row1.isNull());
-        QCOMPARE(tab->label_ParamName.size(), 1);
-        QCOMPARE(tab->label_ParamName_0->text(), QString());
-        QCOMPARE(tab->Text_ParamValue_0->text(), QString());
-        QVERIFY(tab->Text_ParamValue_0->isHidden() && tab->label_ParamName_0->isHidden());
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").size(), 1);
+        QCOMPARE(control<QLabel>(tab, "label_ParamName_0")->text(), QString());
+        QCOMPARE(control<QLineEdit>(tab, "Text_ParamValue_0")->text(), QString());
+        QVERIFY(control<QLineEdit>(tab, "Text_ParamValue_0")->isHidden() &&
+                control<QLabel>(tab, "label_ParamName_0")->isHidden());
         QCOMPARE(h.documentationFetches(), fetches);
         QTRY_VERIFY(h.web3Body().contains(reason));
 
-        tab->Text_Test->setPlainText(QStringLiteral("before"));
-        QTest::mouseClick(tab->Cmd_Test, Qt::LeftButton);
+        control<ResultBox>(tab, "Text_Test")->setPlainText(QStringLiteral("before"));
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Test"), Qt::LeftButton);
         QCOMPARE(h.apiCalls(), 0);
-        QCOMPARE(tab->Text_Test->toPlainText(), QStringLiteral("before"));
+        QCOMPARE(control<ResultBox>(tab, "Text_Test")->toPlainText(), QStringLiteral("before"));
         QCOMPARE(h.messages().messages.size(), 2);
         QVERIFY2(h.messages().messages.at(1).text.contains(refusal),
                  qPrintable(h.messages().messages.at(1).text));
-        QTest::mouseClick(tab->Cmd_Help, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Help"), Qt::LeftButton);
         QCOMPARE(h.messages().messages.size(), 3);
         QCOMPARE(h.messages().messages.at(2).text, refusal);
         QVERIFY(h.browser().opened.isEmpty());
@@ -153,9 +155,10 @@ private slots:
         // A good line afterwards is selected as ever, and 测试结果 sends it.
         h.clickLine(0);
         QCOMPARE(tab->sApiPath, QStringLiteral("t/show"));
-        QCOMPARE(tab->label_ParamName.size(), 2);
-        QVERIFY(tab->Text_ParamValue_0->isVisible() && tab->Text_ParamValue.at(1)->isVisible());
-        QTest::mouseClick(tab->Cmd_Test, Qt::LeftButton);
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").size(), 2);
+        QVERIFY(control<QLineEdit>(tab, "Text_ParamValue_0")->isVisible() &&
+                controlFamily<QLineEdit>(tab, "Text_ParamValue").at(1)->isVisible());
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Test"), Qt::LeftButton);
         QCOMPARE(h.requestsStartingWith("GET /2/t/show.json"), 1);
         QCOMPARE(h.messages().messages.size(), 3);
     }
@@ -187,8 +190,10 @@ private slots:
         // It reaches the list as the window system delivers it: press,
         // release, press, double click, release.
         const auto doubleClick = [&](int row) {
-            QWidget* viewport = tab->List_API->viewport();
-            const QPoint at = tab->List_API->visualItemRect(tab->List_API->item(row)).center();
+            QWidget* viewport = control<QListWidget>(tab, "List_API")->viewport();
+            const QPoint at = control<QListWidget>(tab, "List_API")
+                                  ->visualItemRect(control<QListWidget>(tab, "List_API")->item(row))
+                                  .center();
             QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
             QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
             QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
@@ -203,18 +208,18 @@ private slots:
         h.clickLine(0);
         QCOMPARE(h.documentationFetches(), 6);
 
-        tab->List_API->setFocus();
-        QTest::keyClick(tab->List_API, Qt::Key_Down);
+        control<QListWidget>(tab, "List_API")->setFocus();
+        QTest::keyClick(control<QListWidget>(tab, "List_API"), Qt::Key_Down);
         QCOMPARE(h.documentationFetches(), 7);
         QCOMPARE(tab->sApiPath, QStringLiteral("t/add"));
-        QTest::keyClick(tab->List_API, Qt::Key_End);
+        QTest::keyClick(control<QListWidget>(tab, "List_API"), Qt::Key_End);
         QCOMPARE(h.documentationFetches(), 8);
         QCOMPARE(tab->sApiPath, QStringLiteral("users/show"));
-        QCOMPARE(tab->label_ParamName_0->text(), QStringLiteral("uid"));
+        QCOMPARE(control<QLabel>(tab, "label_ParamName_0")->text(), QStringLiteral("uid"));
 
         // Clearing and loading select nothing and leave the state alone.
-        QTest::mouseClick(tab->Cmd_Clear, Qt::LeftButton);
-        QCOMPARE(tab->List_API->count(), 0);
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Clear"), Qt::LeftButton);
+        QCOMPARE(control<QListWidget>(tab, "List_API")->count(), 0);
         QCOMPARE(h.load().size(), 3);
         QCOMPARE(h.documentationFetches(), 8);
         QCOMPARE(tab->sApiPath, QStringLiteral("users/show"));

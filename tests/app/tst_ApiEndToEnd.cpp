@@ -16,6 +16,7 @@
 #include "ApiHarness.h"
 #include "app/ApiTab.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -36,7 +37,8 @@ int rowOf(ApiHarness& h, const QString& path) {
 }
 
 QJsonObject answerOf(ApiTab* tab) {
-    return QJsonDocument::fromJson(tab->Text_Test->toPlainText().toUtf8()).object();
+    return QJsonDocument::fromJson(control<ResultBox>(tab, "Text_Test")->toPlainText().toUtf8())
+        .object();
 }
 
 void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -71,9 +73,10 @@ private slots:
         const int add = rowOf(h, QStringLiteral("t/add"));
         QVERIFY(add >= 0);
         h.clickLine(add);
-        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:post"));
-        QCOMPARE(tab->label_ParamName_0->text(), QStringLiteral("status"));
-        QCOMPARE(tab->label_ParamName.at(1)->text(), QStringLiteral("pic_id"));
+        QCOMPARE(control<QGroupBox>(tab, "Frame_param")->title(), QStringLiteral("提交方式:post"));
+        QCOMPARE(control<QLabel>(tab, "label_ParamName_0")->text(), QStringLiteral("status"));
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").at(1)->text(),
+                 QStringLiteral("pic_id"));
         QTRY_VERIFY_WITH_TIMEOUT(showsOnlyTheParameterTable(h.web3Body(), "status"), 15000);
         QVERIFY(h.web3Body().contains(QLatin1String("<td>pic_id</td>")));
         // The page itself goes on with a second table, which the view leaves out.
@@ -81,33 +84,34 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("请求参数</span></h2>")));
         QVERIFY(page.count(QLatin1String("<table")) >= 2);
         const QString status = QStringLiteral("来自接口演示 a&b 100%");
-        typeInto(tab->Text_ParamValue_0, status);
-        press(tab->Cmd_Test);
+        typeInto(control<QLineEdit>(tab, "Text_ParamValue_0"), status);
+        press(control<QPushButton>(tab, "Cmd_Test"));
         QVERIFY(h.messages().messages.isEmpty());
         const QJsonObject posted = answerOf(tab);
-        QVERIFY2(posted.contains("id"), qPrintable(tab->Text_Test->toPlainText()));
+        QVERIFY2(posted.contains("id"),
+                 qPrintable(control<ResultBox>(tab, "Text_Test")->toPlainText()));
         QCOMPARE(posted.value("text").toString(), status);
         const QString id = posted.value("idstr").toString();
 
         // GET: t/show of the status just posted.
         const int show = rowOf(h, QStringLiteral("t/show"));
         h.clickLine(show);
-        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:get"));
-        QCOMPARE(tab->label_ParamName.size(), 1);
+        QCOMPARE(control<QGroupBox>(tab, "Frame_param")->title(), QStringLiteral("提交方式:get"));
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(showsOnlyTheParameterTable(h.web3Body(), "id"), 15000);
         QVERIFY(!h.web3Body().contains(QLatin1String("<td>status</td>")));
-        typeInto(tab->Text_ParamValue_0, id);
-        press(tab->Cmd_Test);
+        typeInto(control<QLineEdit>(tab, "Text_ParamValue_0"), id);
+        press(control<QPushButton>(tab, "Cmd_Test"));
         const QJsonObject shown = answerOf(tab);
         QCOMPARE(shown.value("idstr").toString(), id);
         QCOMPARE(shown.value("text").toString(), status);
 
         // After clearing the list, the last method is still called.
-        press(tab->Cmd_Clear);
-        QCOMPARE(tab->List_API->count(), 0);
-        tab->Text_Test->clear();
+        press(control<QPushButton>(tab, "Cmd_Clear"));
+        QCOMPARE(control<QListWidget>(tab, "List_API")->count(), 0);
+        control<ResultBox>(tab, "Text_Test")->clear();
         const int calls = h.apiCalls();
-        press(tab->Cmd_Test);
+        press(control<QPushButton>(tab, "Cmd_Test"));
         QCOMPARE(h.apiCalls(), calls + 1);
         QCOMPARE(answerOf(tab).value("idstr").toString(), id);
         QVERIFY(h.messages().messages.isEmpty());
@@ -132,19 +136,21 @@ private slots:
 
         const int row = rowOf(h, QStringLiteral("t/add_pic"));
         h.clickLine(row);
-        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:postmul"));
+        QCOMPARE(control<QGroupBox>(tab, "Frame_param")->title(),
+                 QStringLiteral("提交方式:postmul"));
         QTRY_VERIFY_WITH_TIMEOUT(showsOnlyTheParameterTable(h.web3Body(), "pic"), 15000);
-        QCOMPARE(tab->label_ParamName.at(1)->text(), QStringLiteral("pic"));
-        typeInto(tab->Text_ParamValue_0, QStringLiteral("带图 a&b"));
-        typeInto(tab->Text_ParamValue.at(1), picture);
-        press(tab->Cmd_Test);
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").at(1)->text(),
+                 QStringLiteral("pic"));
+        typeInto(control<QLineEdit>(tab, "Text_ParamValue_0"), QStringLiteral("带图 a&b"));
+        typeInto(controlFamily<QLineEdit>(tab, "Text_ParamValue").at(1), picture);
+        press(control<QPushButton>(tab, "Cmd_Test"));
         QVERIFY(h.messages().messages.isEmpty());
 
         const QJsonObject answer = answerOf(tab);
         QCOMPARE(answer.value("text").toString(), QStringLiteral("带图 a&b"));
         const QString address = answer.value("original_pic").toString();
         QVERIFY2(address.startsWith(h.root() + QLatin1Char('/')),
-                 qPrintable(tab->Text_Test->toPlainText()));
+                 qPrintable(control<ResultBox>(tab, "Text_Test")->toPlainText()));
         const std::string served = h.fetch(address.mid(h.root().size()).toStdString());
         QCOMPARE(QByteArray::fromStdString(served), bytes);
     }
@@ -162,30 +168,31 @@ private slots:
         ApiTab* tab = h.tab;
 
         // Before any selection the button sends nothing and says why, as the help button does.
-        tab->Text_Test->setPlainText(QStringLiteral("before"));
-        press(tab->Cmd_Test);
+        control<ResultBox>(tab, "Text_Test")->setPlainText(QStringLiteral("before"));
+        press(control<QPushButton>(tab, "Cmd_Test"));
         QCOMPARE(h.apiCalls(), 0);
-        QCOMPARE(tab->Text_Test->toPlainText(), QStringLiteral("before"));
-        press(tab->Cmd_Help);
+        QCOMPARE(control<ResultBox>(tab, "Text_Test")->toPlainText(), QStringLiteral("before"));
+        press(control<QPushButton>(tab, "Cmd_Help"));
         QCOMPARE(h.messages().messages.size(), 2);
         QCOMPARE(h.messages().messages.at(0).text, h.messages().messages.at(1).text);
         h.messages().messages.clear();
 
         h.clickLine(0);
-        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:GET"));
-        typeInto(tab->Text_ParamValue_0, QStringLiteral("2"));
-        press(tab->Cmd_Test);
+        QCOMPARE(control<QGroupBox>(tab, "Frame_param")->title(), QStringLiteral("提交方式:GET"));
+        typeInto(control<QLineEdit>(tab, "Text_ParamValue_0"), QStringLiteral("2"));
+        press(control<QPushButton>(tab, "Cmd_Test"));
         QCOMPARE(h.requestsStartingWith("GET /2/users/show.json"), 1);
         // An error answer of the platform is shown as it came.
-        QVERIFY2(tab->Text_Test->toPlainText().contains(QLatin1String("error")),
-                 qPrintable(tab->Text_Test->toPlainText()));
+        QVERIFY2(
+            control<ResultBox>(tab, "Text_Test")->toPlainText().contains(QLatin1String("error")),
+            qPrintable(control<ResultBox>(tab, "Text_Test")->toPlainText()));
 
-        tab->Text_Test->setPlainText(QStringLiteral("kept"));
+        control<ResultBox>(tab, "Text_Test")->setPlainText(QStringLiteral("kept"));
         h.clickLine(1);
-        typeInto(tab->Text_ParamValue_0, QStringLiteral("2"));
-        press(tab->Cmd_Test);
+        typeInto(control<QLineEdit>(tab, "Text_ParamValue_0"), QStringLiteral("2"));
+        press(control<QPushButton>(tab, "Cmd_Test"));
         QCOMPARE(h.apiCalls(), 1);
-        QCOMPARE(tab->Text_Test->toPlainText(), QStringLiteral("kept"));
+        QCOMPARE(control<ResultBox>(tab, "Text_Test")->toPlainText(), QStringLiteral("kept"));
         QCOMPARE(h.messages().messages.size(), 1);
         QVERIFY2(h.messages().messages.at(0).text.contains(QStringLiteral("“put”")),
                  qPrintable(h.messages().messages.at(0).text));
@@ -197,9 +204,9 @@ private slots:
         for (const Duplicate& d : {Duplicate{2, "参数名重复：id"}, Duplicate{3, "参数名为空"}}) {
             h.messages().messages.clear();
             h.clickLine(d.line);
-            press(tab->Cmd_Test);
+            press(control<QPushButton>(tab, "Cmd_Test"));
             QCOMPARE(h.apiCalls(), 1);
-            QCOMPARE(tab->Text_Test->toPlainText(), QStringLiteral("kept"));
+            QCOMPARE(control<ResultBox>(tab, "Text_Test")->toPlainText(), QStringLiteral("kept"));
             QCOMPARE(h.messages().messages.size(), 1);
             QVERIFY2(h.messages().messages.at(0).text.contains(d.named),
                      qPrintable(h.messages().messages.at(0).text));
@@ -218,9 +225,9 @@ private slots:
             QCOMPARE(h.load().size(), 1);
             h.form().quillo().c_baseUrl = QStringLiteral("http://127.0.0.1:%1/2/{0}").arg(port);
             h.clickLine(0);
-            h.tab->Text_Test->setPlainText(QStringLiteral("old answer"));
-            press(h.tab->Cmd_Test);
-            QCOMPARE(h.tab->Text_Test->toPlainText(), QString());
+            control<ResultBox>(h.tab, "Text_Test")->setPlainText(QStringLiteral("old answer"));
+            press(control<QPushButton>(h.tab, "Cmd_Test"));
+            QCOMPARE(control<ResultBox>(h.tab, "Text_Test")->toPlainText(), QString());
             QVERIFY(h.messages().messages.isEmpty());
         }
     }
@@ -241,8 +248,8 @@ private slots:
         tab->setDocSiteRoot(QStringLiteral("http://127.0.0.1:%1").arg(port));
         h.clickLine(0);
         // The panel is rebuilt for the new line all the same.
-        QCOMPARE(tab->label_ParamName.size(), 2);
-        QCOMPARE(tab->label_ParamName.at(1)->text(), QStringLiteral("x"));
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").size(), 2);
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").at(1)->text(), QStringLiteral("x"));
         // One box tells why, and the view says so in one line instead of the old table.
         QCOMPARE(h.messages().messages.size(), 1);
         QCOMPARE(h.messages().messages.at(0).icon, MessageSink::Icon::Warning);
@@ -305,16 +312,16 @@ private slots:
         QVERIFY(h.load().size() > 0);
         ApiTab* tab = h.tab;
 
-        press(tab->Cmd_Help);
+        press(control<QPushButton>(tab, "Cmd_Help"));
         QVERIFY(h.browser().opened.isEmpty());
         QCOMPARE(h.messages().messages.size(), 1);
         QCOMPARE(h.messages().messages.at(0).text,
                  QStringLiteral("请先在API接口列表中选择一个接口。"));
 
         h.clickLine(rowOf(h, QStringLiteral("users/show")));
-        press(tab->Cmd_Clear);
-        press(tab->Cmd_Help);
-        press(tab->Cmd_Help);
+        press(control<QPushButton>(tab, "Cmd_Clear"));
+        press(control<QPushButton>(tab, "Cmd_Help"));
+        press(control<QPushButton>(tab, "Cmd_Help"));
         const QUrl page(h.root() + QStringLiteral("/wiki/users/show"));
         QCOMPARE(h.browser().opened, (QList<QUrl>{page, page}));
         QCOMPARE(h.messages().messages.size(), 1);

@@ -15,6 +15,7 @@
 #include "explorer/ParameterGrid.h"
 #include "explorer/Twips.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 
 namespace {
 
@@ -113,19 +114,22 @@ private slots:
 
         QCOMPARE(tab->sApiParam, QString::fromUtf8(c.params));
         const qsizetype n = c.captions.size();
-        QCOMPARE(tab->label_ParamName.size(), n);
-        QCOMPARE(tab->Text_ParamValue.size(), n);
-        QCOMPARE(familyOf<QLabel>(tab->Frame_param, "label_ParamName").size(), n);
-        QCOMPARE(familyOf<QLineEdit>(tab->Frame_param, "Text_ParamValue").size(), n);
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").size(), n);
+        QCOMPARE(controlFamily<QLineEdit>(tab, "Text_ParamValue").size(), n);
+        QCOMPARE(familyOf<QLabel>(control<QGroupBox>(tab, "Frame_param"), "label_ParamName").size(),
+                 n);
+        QCOMPARE(
+            familyOf<QLineEdit>(control<QGroupBox>(tab, "Frame_param"), "Text_ParamValue").size(),
+            n);
         for (qsizetype i = 0; i < n; ++i) {
             const QString row = QStringLiteral("row %1").arg(i);
-            QLabel* label = tab->label_ParamName.at(i);
-            QLineEdit* box = tab->Text_ParamValue.at(i);
+            QLabel* label = controlFamily<QLabel>(tab, "label_ParamName").at(i);
+            QLineEdit* box = controlFamily<QLineEdit>(tab, "Text_ParamValue").at(i);
             QCOMPARE(label->objectName(), QStringLiteral("label_ParamName_%1").arg(i));
             QCOMPARE(box->objectName(), QStringLiteral("Text_ParamValue_%1").arg(i));
             QCOMPARE(label->property("index").toInt(), int(i));
-            QCOMPARE(label->parentWidget(), tab->Frame_param);
-            QCOMPARE(box->parentWidget(), tab->Frame_param);
+            QCOMPARE(label->parentWidget(), control<QGroupBox>(tab, "Frame_param"));
+            QCOMPARE(box->parentWidget(), control<QGroupBox>(tab, "Frame_param"));
             QCOMPARE(label->text(), c.captions.at(i));
             // A screen reader names the box after its parameter.
             QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name),
@@ -146,17 +150,19 @@ private slots:
                              "两个|t/b|x=&y|post|/wiki/t/add\n"));
         QCOMPARE(h.load().size(), 2);
         ApiTab* tab = h.tab;
-        QLabel* label0 = tab->label_ParamName_0;
-        QLineEdit* box0 = tab->Text_ParamValue_0;
+        QLabel* label0 = control<QLabel>(tab, "label_ParamName_0");
+        QLineEdit* box0 = control<QLineEdit>(tab, "Text_ParamValue_0");
         const QRect label0At = label0->geometry();
         const QRect box0At = box0->geometry();
 
         h.clickLine(0);
-        QCOMPARE(tab->label_ParamName.size(), 5);
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").size(), 5);
         QList<QPointer<QWidget>> firstRows;
         for (int i = 1; i < 5; ++i) {
-            firstRows << tab->label_ParamName.at(i) << tab->Text_ParamValue.at(i);
-            typeInto(tab->Text_ParamValue.at(i), QStringLiteral("v%1").arg(i));
+            firstRows << controlFamily<QLabel>(tab, "label_ParamName").at(i)
+                      << controlFamily<QLineEdit>(tab, "Text_ParamValue").at(i);
+            typeInto(controlFamily<QLineEdit>(tab, "Text_ParamValue").at(i),
+                     QStringLiteral("v%1").arg(i));
         }
         typeInto(box0, QStringLiteral("v0"));
 
@@ -169,31 +175,34 @@ private slots:
             for (const QPointer<QWidget>& old : firstRows)
                 if (!old.isNull()) ++madeWhileOldRowsLived;
         };
-        tab->Frame_param->installEventFilter(&watch);
+        control<QGroupBox>(tab, "Frame_param")->installEventFilter(&watch);
         h.clickLine(1);
-        tab->Frame_param->removeEventFilter(&watch);
+        control<QGroupBox>(tab, "Frame_param")->removeEventFilter(&watch);
         QCOMPARE(made, 2);
         QCOMPARE(madeWhileOldRowsLived, 0);
         // Every row made for the first line is gone at once, not later.
         for (const QPointer<QWidget>& old : firstRows) QVERIFY(old.isNull());
-        QCOMPARE(familyOf<QLabel>(tab->Frame_param, "label_ParamName").size(), 2);
-        QCOMPARE(familyOf<QLineEdit>(tab->Frame_param, "Text_ParamValue").size(), 2);
-        QCOMPARE(tab->label_ParamName.size(), 2);
-        QCOMPARE(tab->Text_ParamValue.size(), 2);
-        QCOMPARE(tab->label_ParamName.at(0), label0);
-        QCOMPARE(tab->Text_ParamValue.at(0), box0);
+        QCOMPARE(familyOf<QLabel>(control<QGroupBox>(tab, "Frame_param"), "label_ParamName").size(),
+                 2);
+        QCOMPARE(
+            familyOf<QLineEdit>(control<QGroupBox>(tab, "Frame_param"), "Text_ParamValue").size(),
+            2);
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").size(), 2);
+        QCOMPARE(controlFamily<QLineEdit>(tab, "Text_ParamValue").size(), 2);
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").at(0), label0);
+        QCOMPARE(controlFamily<QLineEdit>(tab, "Text_ParamValue").at(0), box0);
         QCOMPARE(label0->geometry(), label0At);
         QCOMPARE(box0->geometry(), box0At);
         QCOMPARE(label0->text(), QStringLiteral("x"));
-        QCOMPARE(tab->label_ParamName.at(1)->text(), QStringLiteral("y"));
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").at(1)->text(), QStringLiteral("y"));
         QCOMPARE(box0->text(), QString());
-        QCOMPARE(tab->Text_ParamValue.at(1)->text(), QString());
+        QCOMPARE(controlFamily<QLineEdit>(tab, "Text_ParamValue").at(1)->text(), QString());
 
         // Row 1 is a copy of element 0, placed on the grid.
         const QList<ParameterGrid::Row> grid =
             ParameterGrid::layout(ParameterGrid::DesignLabel, ParameterGrid::DesignBox, 2);
-        QLabel* label1 = tab->label_ParamName.at(1);
-        QLineEdit* box1 = tab->Text_ParamValue.at(1);
+        QLabel* label1 = controlFamily<QLabel>(tab, "label_ParamName").at(1);
+        QLineEdit* box1 = controlFamily<QLineEdit>(tab, "Text_ParamValue").at(1);
         QCOMPARE(label1->geometry(), pixelsOf(label1, grid.at(1).label));
         QCOMPARE(box1->geometry(), pixelsOf(box1, grid.at(1).box));
         QCOMPARE(label1->size(), label0->size());
@@ -208,7 +217,7 @@ private slots:
         QVERIFY(label1->isVisible() && box1->isVisible());
         // Tab goes on from element 0's box to the new one.
         QCOMPARE(box0->nextInFocusChain(), box1);
-        QCOMPARE(tab->Frame_param->title(), QStringLiteral("提交方式:post"));
+        QCOMPARE(control<QGroupBox>(tab, "Frame_param")->title(), QStringLiteral("提交方式:post"));
     }
 
     void theSameLineAgainClearsEveryValue() {
@@ -219,15 +228,17 @@ private slots:
         ApiTab* tab = h.tab;
         h.clickLine(0);
         QCOMPARE(h.documentationFetches(), 1);
-        for (QLineEdit* box : tab->Text_ParamValue) typeInto(box, QStringLiteral("typed"));
-        QPointer<QWidget> oldRow2 = tab->Text_ParamValue.at(2);
+        for (QLineEdit* box : controlFamily<QLineEdit>(tab, "Text_ParamValue"))
+            typeInto(box, QStringLiteral("typed"));
+        QPointer<QWidget> oldRow2 = controlFamily<QLineEdit>(tab, "Text_ParamValue").at(2);
 
         h.clickLine(0);
         QCOMPARE(h.documentationFetches(), 2);  // the handler ran again, once
         QVERIFY(oldRow2.isNull());
-        QCOMPARE(tab->Text_ParamValue.size(), 3);
-        for (QLineEdit* box : tab->Text_ParamValue) QCOMPARE(box->text(), QString());
-        QCOMPARE(tab->label_ParamName.at(2)->text(), QStringLiteral("c"));
+        QCOMPARE(controlFamily<QLineEdit>(tab, "Text_ParamValue").size(), 3);
+        for (QLineEdit* box : controlFamily<QLineEdit>(tab, "Text_ParamValue"))
+            QCOMPARE(box->text(), QString());
+        QCOMPARE(controlFamily<QLabel>(tab, "label_ParamName").at(2)->text(), QStringLiteral("c"));
     }
 };
 

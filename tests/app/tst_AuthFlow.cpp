@@ -30,6 +30,7 @@
 #include "sandbox/SandboxErrors.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 #include "tests/support/SandboxLogin.h"
 #include "tests/support/WindowHarness.h"
 
@@ -88,11 +89,12 @@ private slots:
 
         // The authorization page: its address in the box, and no code in it
         // (response_type=code follows "&"), so the stale code is gone.
-        press(tab->Cmd_Login);
+        press(control<QPushButton>(tab, "Cmd_Login"));
         const QString authorizePage =
             platform.root() + "/oauth2/authorize?client_id=" + q(platform.config.appKey) +
             "&response_type=code&redirect_uri=" + q(platform.config.redirectUri);
-        QTRY_COMPARE_WITH_TIMEOUT(tab->Text_Location->text(), authorizePage, kPageTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(tab, "Text_Location")->text(), authorizePage,
+                                  kPageTimeoutMs);
         QCOMPARE(quillo.c_code, QString());
         // On this machine's platform the status line names the next step, as each is done.
         QLabel* nextStep = h.form->firstStepLine;
@@ -100,19 +102,20 @@ private slots:
                                   qPrintable(nextStep->text()), kPageTimeoutMs);
 
         // Log in and grant: the browser lands on the redirect address.
-        QVERIFY(submitLogin(tab->Web2, platform.config));
+        QVERIFY(submitLogin(control<BrowserControl>(tab, "Web2"), platform.config));
         const QString redirectPrefix = q(platform.config.redirectUri) + "?code=";
-        QTRY_VERIFY_WITH_TIMEOUT(tab->Text_Location->text().startsWith(redirectPrefix),
-                                 kPageTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            control<QLineEdit>(tab, "Text_Location")->text().startsWith(redirectPrefix),
+            kPageTimeoutMs);
         QCOMPARE(quillo.c_code.size(), 32);
-        QCOMPARE(tab->Text_Location->text(), redirectPrefix + quillo.c_code);
+        QCOMPARE(control<QLineEdit>(tab, "Text_Location")->text(), redirectPrefix + quillo.c_code);
         QVERIFY(h.messages.messages.isEmpty());
         QTRY_VERIFY2_WITH_TIMEOUT(nextStep->text().contains(QStringLiteral("按“授权”")),
                                   qPrintable(nextStep->text()), kPageTimeoutMs);
 
         // "授权": the raw answer in the log, its members in the client.
-        press(tab->Cmd_GetAccess_token);
-        const QString grantText = tab->Text_Log->toPlainText();
+        press(control<QPushButton>(tab, "Cmd_GetAccess_token"));
+        const QString grantText = control<ResultBox>(tab, "Text_Log")->toPlainText();
         const QJsonObject grant = jsonObject(grantText);
         QVERIFY2(!grant.value("access_token").toString().isEmpty(), qPrintable(grantText));
         QCOMPARE(quillo.c_access_Token, grant.value("access_token").toString());
@@ -127,8 +130,8 @@ private slots:
         QVERIFY(nextStep->isVisible());
 
         // "刷新授权": the same stored code brings a new token.
-        press(tab->Cmd_RefreshToken);
-        const QString refreshText = tab->Text_Log->toPlainText();
+        press(control<QPushButton>(tab, "Cmd_RefreshToken"));
+        const QString refreshText = control<ResultBox>(tab, "Text_Log")->toPlainText();
         const QJsonObject refreshed = jsonObject(refreshText);
         QVERIFY2(!refreshed.value("access_token").toString().isEmpty(), qPrintable(refreshText));
         QCOMPARE(quillo.c_access_Token, refreshed.value("access_token").toString());
@@ -146,8 +149,8 @@ private slots:
         // shows why, and the token that still works stays in all four fields.
         const QStringList held{quillo.c_access_Token, quillo.c_expires_in, quillo.c_remind_in,
                                quillo.c_uid};
-        press(tab->Cmd_GetAccess_token);
-        const QString refusedText = tab->Text_Log->toPlainText();
+        press(control<QPushButton>(tab, "Cmd_GetAccess_token"));
+        const QString refusedText = control<ResultBox>(tab, "Text_Log")->toPlainText();
         QVERIFY2(jsonObject(refusedText).contains("error"), qPrintable(refusedText));
         QCOMPARE((QStringList{quillo.c_access_Token, quillo.c_expires_in, quillo.c_remind_in,
                               quillo.c_uid}),
@@ -176,22 +179,23 @@ private slots:
         QVERIFY(tab);
         clsQuillo& quillo = h.form->quillo();
 
-        tab->Txt_AppSecret->setText("wrong" + randomHex(8));
-        press(tab->Cmd_SaveAppkey);
+        control<QLineEdit>(tab, "Txt_AppSecret")->setText("wrong" + randomHex(8));
+        press(control<QPushButton>(tab, "Cmd_SaveAppkey"));
         h.messages.messages.clear();
-        press(tab->Cmd_GetAccess_token);
-        const QString answer = tab->Text_Log->toPlainText();
+        press(control<QPushButton>(tab, "Cmd_GetAccess_token"));
+        const QString answer = control<ResultBox>(tab, "Text_Log")->toPlainText();
         QVERIFY2(jsonObject(answer).contains("error"), qPrintable(answer));
         QVERIFY2(answer.contains("client_secret"), qPrintable(answer));
         QCOMPARE(quillo.c_access_Token, QStringLiteral("token_of_an_earlier_run"));
         QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
 
         // The code was good all along: with the right secret the same press succeeds.
-        tab->Txt_AppSecret->setText(q(platform.config.appSecret));
-        press(tab->Cmd_SaveAppkey);
+        control<QLineEdit>(tab, "Txt_AppSecret")->setText(q(platform.config.appSecret));
+        press(control<QPushButton>(tab, "Cmd_SaveAppkey"));
         h.messages.messages.clear();
-        press(tab->Cmd_GetAccess_token);
-        QVERIFY2(!quillo.c_access_Token.isEmpty(), qPrintable(tab->Text_Log->toPlainText()));
+        press(control<QPushButton>(tab, "Cmd_GetAccess_token"));
+        QVERIFY2(!quillo.c_access_Token.isEmpty(),
+                 qPrintable(control<ResultBox>(tab, "Text_Log")->toPlainText()));
         QCOMPARE(h.messages.messages.size(), 1);
         QCOMPARE(h.messages.messages[0].text, QStringLiteral("授权成功！"));
     }
@@ -223,7 +227,7 @@ private slots:
                                   {"uid", "1000000001"}});
         QVERIFY(tab);
         clsQuillo& quillo = h.form->quillo();
-        tab->Text_Log->setPlainText(QStringLiteral("earlier answer"));
+        control<ResultBox>(tab, "Text_Log")->setPlainText(QStringLiteral("earlier answer"));
 
         press(tab->findChild<QPushButton*>(button));
         QCOMPARE(h.messages.messages.size(), 1);
@@ -237,7 +241,8 @@ private slots:
         QCOMPARE(quillo.c_expires_in, QStringLiteral("2592000"));
         QCOMPARE(quillo.c_remind_in, QStringLiteral("36000"));
         QCOMPARE(quillo.c_uid, QStringLiteral("1000000001"));
-        QCOMPARE(tab->Text_Log->toPlainText(), QStringLiteral("earlier answer"));
+        QCOMPARE(control<ResultBox>(tab, "Text_Log")->toPlainText(),
+                 QStringLiteral("earlier answer"));
     }
 };
 

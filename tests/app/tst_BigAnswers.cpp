@@ -24,6 +24,7 @@
 #include "app/PublishTab.h"
 #include "client/clsQuillo.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WindowHarness.h"
@@ -230,7 +231,7 @@ private slots:
 
         // In a single-line box the match shows beside the find row, not under it.
         form->SSTab1->setCurrentWidget(form->apiTab);
-        LongLineEdit* e = form->apiTab->Text_utf8;
+        LongLineEdit* e = control<LongLineEdit>(form->apiTab, "Text_utf8");
         const QString line = QStringLiteral("中文abc").repeated(2000);
         e->setText(line + QStringLiteral("needle") + line);
         e->setFocus();
@@ -299,7 +300,7 @@ private slots:
         text->setSelection(0, 2'000'000, 2'000'004);
         QCOMPARE(b->selectedText(), answer.mid(2'000'000, 4));
         QVERIFY(b->firstShownLine() > 0);
-        LongLineEdit* e = form->apiTab->Text_utf8;
+        LongLineEdit* e = control<LongLineEdit>(form->apiTab, "Text_utf8");
         QAccessibleInterface* line = QAccessible::queryAccessibleInterface(e);
         QVERIFY(line && line->textInterface());
         QVERIFY(!line->state().multiLine);
@@ -413,18 +414,19 @@ private slots:
         form->SSTab1->setCurrentWidget(api);
         const QString input = (QStringLiteral("中a😀é ") + QString(QChar(0x7FF))).repeated(150'000);
         QCOMPARE(input.size(), 1'050'000);
-        api->Text_utf8->setText(input);
-        QVERIFY(api->Text_utf8->text() == input);
+        control<LongLineEdit>(api, "Text_utf8")->setText(input);
+        QVERIFY(control<LongLineEdit>(api, "Text_utf8")->text() == input);
 
-        QTest::mouseClick(api->Cmd_utf8Encode, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(api, "Cmd_utf8Encode"), Qt::LeftButton);
         const QString encoded = Module_utf8::UTF8Encode(input);
-        QCOMPARE(api->Text_utf8encode->text().size(), encoded.size());
-        QVERIFY(api->Text_utf8encode->text() == encoded);
-        QVERIFY(api->Text_utf8->text() == input);  // the upper box is only read
+        QCOMPARE(control<LongLineEdit>(api, "Text_utf8encode")->text().size(), encoded.size());
+        QVERIFY(control<LongLineEdit>(api, "Text_utf8encode")->text() == encoded);
+        QVERIFY(control<LongLineEdit>(api, "Text_utf8")->text() ==
+                input);  // the upper box is only read
 
-        api->Text_utf8->setText(encoded);
-        QTest::mouseClick(api->Cmd_utf8Decode, Qt::LeftButton);
-        QVERIFY(api->Text_utf8encode->text() == input);
+        control<LongLineEdit>(api, "Text_utf8")->setText(encoded);
+        QTest::mouseClick(control<QPushButton>(api, "Cmd_utf8Decode"), Qt::LeftButton);
+        QVERIFY(control<LongLineEdit>(api, "Text_utf8encode")->text() == input);
     }
 
     // 40,000 characters pasted into 原, one typed, one deleted, all undone
@@ -432,7 +434,7 @@ private slots:
     void editingALongLineBoxKeepsEveryCharacter() {
         ApiTab* api = form->apiTab;
         form->SSTab1->setCurrentWidget(api);
-        LongLineEdit* e = api->Text_utf8;
+        LongLineEdit* e = control<LongLineEdit>(api, "Text_utf8");
         QString clip;
         for (int i = 0; i < 40'000; ++i) clip += QChar(u'a' + i % 26);
         e->setText(QString());
@@ -539,21 +541,22 @@ private slots:
 
         quillo.c_tokenUrl = server.url(QStringLiteral("/token"));
         h.messages.messages.clear();
-        QTest::mouseClick(auth->Cmd_GetAccess_token, Qt::LeftButton);
-        QVERIFY(auth->Text_Log->toPlainText() == answer);
+        QTest::mouseClick(control<QPushButton>(auth, "Cmd_GetAccess_token"), Qt::LeftButton);
+        QVERIFY(control<ResultBox>(auth, "Text_Log")->toPlainText() == answer);
         QCOMPARE(quillo.c_access_Token, QStringLiteral("T0K"));
         QCOMPARE(h.messages.messages.size(), 1);
         QCOMPARE(h.messages.messages[0].text, QStringLiteral("授权成功！"));
 
-        auth->Text_Log->setPlainText(QStringLiteral("earlier answer"));
+        control<ResultBox>(auth, "Text_Log")->setPlainText(QStringLiteral("earlier answer"));
         quillo.c_tokenUrl = server.url(QStringLiteral("/endless"));
         h.messages.messages.clear();
-        QTest::mouseClick(auth->Cmd_GetAccess_token, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(auth, "Cmd_GetAccess_token"), Qt::LeftButton);
         QCOMPARE(h.messages.messages.size(), 1);
         const QString said = h.messages.messages[0].text;
         QVERIFY2(said.contains(QStringLiteral("256 MiB")) && said.contains(QStringLiteral("上限")),
                  qPrintable(said));
-        QCOMPARE(auth->Text_Log->toPlainText(), QStringLiteral("earlier answer"));
+        QCOMPARE(control<ResultBox>(auth, "Text_Log")->toPlainText(),
+                 QStringLiteral("earlier answer"));
     }
 };
 

@@ -35,6 +35,7 @@
 #include "explorer/Twips.h"
 #include "tests/support/AppTestMain.h"
 #include "tests/support/BrowserProbe.h"
+#include "tests/support/Control.h"
 #include "tests/support/WindowHarness.h"
 
 namespace {
@@ -203,10 +204,13 @@ private slots:
     }
 
     void theDocumentationViewReadsInTheDesktopsSansSerifChineseFace() {
-        const QString family =
-            form->apiTab->Web3->settings()->fontFamily(QWebEngineSettings::StandardFont);
+        const QString family = control<BrowserControl>(form->apiTab, "Web3")
+                                   ->settings()
+                                   ->fontFamily(QWebEngineSettings::StandardFont);
         QCOMPARE(family, DesktopFonts::sansSerifCjkFamily());
-        QCOMPARE(form->apiTab->Web3->settings()->fontFamily(QWebEngineSettings::SansSerifFont),
+        QCOMPARE(control<BrowserControl>(form->apiTab, "Web3")
+                     ->settings()
+                     ->fontFamily(QWebEngineSettings::SansSerifFont),
                  family);
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese),
                  qPrintable(family));
@@ -216,7 +220,7 @@ private slots:
     // A documentation table as the platform's pages have it: a Chinese
     // heading over short Latin words, beside a long explanation.
     void theDocumentationTablesHeadingsStayOnOneLine() {
-        BrowserControl* view = form->apiTab->Web3;
+        BrowserControl* view = control<BrowserControl>(form->apiTab, "Web3");
         QString longText;
         for (int i = 0; i < 8; ++i)
             longText += QStringLiteral("令牌接口发给的访问令牌；放在查询串或表单中。");
@@ -297,32 +301,42 @@ private slots:
 
     void designedPlacesOfTheParameterPanel() {
         ApiTab* api = form->apiTab;
-        QCOMPARE(api->Frame_param->geometry(), twips(api, 6480, 420, 8775, 2295));
-        QCOMPARE(api->label_ParamName_0->geometry(), twips(api, 240, 240, 855, 255));
-        QCOMPARE(api->Text_ParamValue_0->geometry(), twips(api, 1200, 240, 1575, 270));
-        QCOMPARE(api->label_ParamName, QList<QLabel*>{api->label_ParamName_0});
-        QCOMPARE(api->Text_ParamValue, QList<QLineEdit*>{api->Text_ParamValue_0});
-        QCOMPARE(api->label_ParamName_0->property("index"), QVariant(0));
-        QCOMPARE(api->Text_ParamValue_0->property("index"), QVariant(0));
+        QCOMPARE(control<QGroupBox>(api, "Frame_param")->geometry(),
+                 twips(api, 6480, 420, 8775, 2295));
+        QCOMPARE(control<QLabel>(api, "label_ParamName_0")->geometry(),
+                 twips(api, 240, 240, 855, 255));
+        QCOMPARE(control<QLineEdit>(api, "Text_ParamValue_0")->geometry(),
+                 twips(api, 1200, 240, 1575, 270));
+        QCOMPARE(controlFamily<QLabel>(api, "label_ParamName"),
+                 QList<QLabel*>{control<QLabel>(api, "label_ParamName_0")});
+        QCOMPARE(controlFamily<QLineEdit>(api, "Text_ParamValue"),
+                 QList<QLineEdit*>{control<QLineEdit>(api, "Text_ParamValue_0")});
+        QCOMPARE(control<QLabel>(api, "label_ParamName_0")->property("index"), QVariant(0));
+        QCOMPARE(control<QLineEdit>(api, "Text_ParamValue_0")->property("index"), QVariant(0));
     }
 
     void designTimeProperties() {
-        QCOMPARE(form->authTab->Txt_AppSecret->echoMode(), QLineEdit::Password);
-        QCOMPARE(form->authTab->Txt_AppKey->echoMode(), QLineEdit::Normal);
-        QVERIFY(form->publishTab->Check_pic->isChecked());
-        QCOMPARE(form->publishTab->Label_remind->text(), QStringLiteral("还可以输入{0}字"));
-        for (QAbstractScrollArea* both : {form->publishTab->Text_R, form->apiTab->Text_Test}) {
+        QCOMPARE(control<QLineEdit>(form->authTab, "Txt_AppSecret")->echoMode(),
+                 QLineEdit::Password);
+        QCOMPARE(control<QLineEdit>(form->authTab, "Txt_AppKey")->echoMode(), QLineEdit::Normal);
+        QVERIFY(control<QCheckBox>(form->publishTab, "Check_pic")->isChecked());
+        QCOMPARE(control<QLabel>(form->publishTab, "Label_remind")->text(),
+                 QStringLiteral("还可以输入{0}字"));
+        for (QAbstractScrollArea* both : {control<ResultBox>(form->publishTab, "Text_R"),
+                                          control<ResultBox>(form->apiTab, "Text_Test")}) {
             QCOMPARE(both->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             QCOMPARE(both->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         }
-        QCOMPARE(form->authTab->Text_Log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(form->authTab->Text_Log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(control<ResultBox>(form->authTab, "Text_Log")->horizontalScrollBarPolicy(),
+                 Qt::ScrollBarAlwaysOff);
+        QCOMPARE(control<ResultBox>(form->authTab, "Text_Log")->verticalScrollBarPolicy(),
+                 Qt::ScrollBarAlwaysOff);
     }
 
     void browsersAtStartUp() {
-        BrowserControl* web = form->publishTab->Web;
-        BrowserControl* web2 = form->authTab->Web2;
-        BrowserControl* web3 = form->apiTab->Web3;
+        BrowserControl* web = control<BrowserControl>(form->publishTab, "Web");
+        BrowserControl* web2 = control<BrowserControl>(form->authTab, "Web2");
+        BrowserControl* web3 = control<BrowserControl>(form->apiTab, "Web3");
         QTRY_COMPARE_WITH_TIMEOUT(web->currentAddress(), QStringLiteral("about:blank"), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(web3->currentAddress(), QStringLiteral("about:blank"), 15000);
         QCOMPARE(web2->currentAddress(), QString());  // not navigated until the login
@@ -359,11 +373,12 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, output);
         ApiTab* api = form->apiTab;
-        api->Text_utf8->setText(input);
-        api->Text_utf8encode->setText(QStringLiteral("old result"));
+        control<LongLineEdit>(api, "Text_utf8")->setText(input);
+        control<LongLineEdit>(api, "Text_utf8encode")->setText(QStringLiteral("old result"));
         QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton);
-        QCOMPARE(api->Text_utf8encode->text(), output);
-        QCOMPARE(api->Text_utf8->text(), input);  // the upper box is only read
+        QCOMPARE(control<LongLineEdit>(api, "Text_utf8encode")->text(), output);
+        QCOMPARE(control<LongLineEdit>(api, "Text_utf8")->text(),
+                 input);  // the upper box is only read
     }
 
     // Tab and Shift+Tab leave every multi-line box with its text as it was;
@@ -432,7 +447,8 @@ private slots:
         QVERIFY(run);
         const QString key = run->text().section(u'\t', 1);
         QCOMPARE(key, QStringLiteral("Ctrl+Enter"));
-        for (QPushButton* button : {form->publishTab->Cmd_Publish, form->apiTab->Cmd_Test})
+        for (QPushButton* button : {control<QPushButton>(form->publishTab, "Cmd_Publish"),
+                                    control<QPushButton>(form->apiTab, "Cmd_Test")})
             QVERIFY2(button->toolTip().contains(u'（' + key + u'）'),
                      qPrintable(button->toolTip()));
 
@@ -447,7 +463,7 @@ private slots:
     }
 
     void statusBoxTakesAtMost139Characters() {
-        LimitedPlainTextEdit* box = form->publishTab->Text_C;
+        LimitedPlainTextEdit* box = control<LimitedPlainTextEdit>(form->publishTab, "Text_C");
         QCOMPARE(box->maxLength(), 139);
         box->clear();
         box->setFocus();

@@ -10,6 +10,7 @@
 #include "app/AuthTab.h"
 #include "client/clsQuillo.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 #include "tests/support/WindowHarness.h"
 
 namespace {
@@ -50,8 +51,8 @@ private slots:
         QCOMPARE(form.windowTitle(), Form_Quillo::title());
         QCOMPARE(form.SSTab1->currentIndex(), 2);
         QCOMPARE(form.SSTab1->tabText(form.SSTab1->currentIndex()), QStringLiteral("演示API接口"));
-        QCOMPARE(form.authTab->Txt_AppKey->text(), QString());
-        QCOMPARE(form.authTab->Txt_AppSecret->text(), QString());
+        QCOMPARE(control<QLineEdit>(form.authTab, "Txt_AppKey")->text(), QString());
+        QCOMPARE(control<QLineEdit>(form.authTab, "Txt_AppSecret")->text(), QString());
 
         QStringList expected{QStringLiteral("[Quillo]")};
         for (const QString& key : kKeys) expected << key + QLatin1Char('=');
@@ -81,9 +82,12 @@ private slots:
                                                        {"remind", q.c_remind_in},
                                                        {"uid", q.c_uid}};
         for (const auto& [key, value] : fields) QCOMPARE(value, QStringLiteral("v_") + key);
-        QCOMPARE(h.form->authTab->Txt_AppKey->text(), QStringLiteral("v_App_Key"));
-        QCOMPARE(h.form->authTab->Txt_AppSecret->text(), QStringLiteral("v_App_Secret"));
-        QCOMPARE(h.form->authTab->Txt_AppSecret->echoMode(), QLineEdit::Password);
+        QCOMPARE(control<QLineEdit>(h.form->authTab, "Txt_AppKey")->text(),
+                 QStringLiteral("v_App_Key"));
+        QCOMPARE(control<QLineEdit>(h.form->authTab, "Txt_AppSecret")->text(),
+                 QStringLiteral("v_App_Secret"));
+        QCOMPARE(control<QLineEdit>(h.form->authTab, "Txt_AppSecret")->echoMode(),
+                 QLineEdit::Password);
     }
 
     void saveChangesTheClientOnlyAndARestartShowsTheFile() {
@@ -96,12 +100,13 @@ private slots:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
         AuthTab* tab = h.form->authTab;
-        QCOMPARE(tab->Txt_AppKey->text(), QStringLiteral("key-from-file"));
-        QCOMPARE(tab->Txt_AppSecret->text(), QStringLiteral("secret-from-file"));
+        QCOMPARE(control<QLineEdit>(tab, "Txt_AppKey")->text(), QStringLiteral("key-from-file"));
+        QCOMPARE(control<QLineEdit>(tab, "Txt_AppSecret")->text(),
+                 QStringLiteral("secret-from-file"));
 
-        tab->Txt_AppKey->setText(QStringLiteral("typed key"));
-        tab->Txt_AppSecret->setText(QStringLiteral("typed secret"));
-        QTest::mouseClick(tab->Cmd_SaveAppkey, Qt::LeftButton);
+        control<QLineEdit>(tab, "Txt_AppKey")->setText(QStringLiteral("typed key"));
+        control<QLineEdit>(tab, "Txt_AppSecret")->setText(QStringLiteral("typed secret"));
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_SaveAppkey"), Qt::LeftButton);
 
         QCOMPARE(h.form->quillo().c_App_Key, QStringLiteral("typed key"));
         QCOMPARE(h.form->quillo().c_App_Secret, QStringLiteral("typed secret"));
@@ -116,8 +121,10 @@ private slots:
         QCOMPARE(after.readAll(), before);
 
         h.open();
-        QCOMPARE(h.form->authTab->Txt_AppKey->text(), QStringLiteral("key-from-file"));
-        QCOMPARE(h.form->authTab->Txt_AppSecret->text(), QStringLiteral("secret-from-file"));
+        QCOMPARE(control<QLineEdit>(h.form->authTab, "Txt_AppKey")->text(),
+                 QStringLiteral("key-from-file"));
+        QCOMPARE(control<QLineEdit>(h.form->authTab, "Txt_AppSecret")->text(),
+                 QStringLiteral("secret-from-file"));
     }
 
     // The program reads no environment: the root is the one it was built with.
@@ -133,9 +140,9 @@ private slots:
         WindowHarness h;
         writeFile(h.settingsPath(), "[Quillo]\nApp_Key=k\nApp_Secret=s\n");
         AuthTab* tab = h.open().authTab;
-        tab->Txt_AppKey->clear();
-        tab->Txt_AppSecret->clear();
-        QTest::mouseClick(tab->Cmd_SaveAppkey, Qt::LeftButton);
+        control<QLineEdit>(tab, "Txt_AppKey")->clear();
+        control<QLineEdit>(tab, "Txt_AppSecret")->clear();
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_SaveAppkey"), Qt::LeftButton);
         QCOMPARE(h.form->quillo().c_App_Key, QString());
         QCOMPARE(h.form->quillo().c_App_Secret, QString());
         QCOMPARE(h.messages.messages.size(), 1);

@@ -14,6 +14,7 @@
 #include "app/BrowserControl.h"
 #include "sandbox/LoginThrottle.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/SandboxLogin.h"
@@ -45,16 +46,21 @@ class LoginCookieTest : public QObject {
     // Opens the login page in the tab's browser and logs in there.
     static bool loginInTheView(AuthTab* tab, const QString& authorizePage,
                                const SandboxConfig& config) {
-        QTest::mouseClick(tab->Cmd_Login, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return tab->Text_Location->text() == authorizePage; },
-                             kPageTimeoutMs))
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Login"), Qt::LeftButton);
+        if (!QTest::qWaitFor(
+                [&] { return control<QLineEdit>(tab, "Text_Location")->text() == authorizePage; },
+                kPageTimeoutMs))
             return false;
-        if (!QTest::qWaitFor([&] { return submitSandboxLogin(tab->Web2, config, 2000); },
-                             kPageTimeoutMs))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return submitSandboxLogin(control<BrowserControl>(tab, "Web2"), config, 2000);
+                },
+                kPageTimeoutMs))
             return false;
         const QString landed = q(config.redirectUri) + "?code=";
-        return QTest::qWaitFor([&] { return tab->Text_Location->text().startsWith(landed); },
-                               kPageTimeoutMs);
+        return QTest::qWaitFor(
+            [&] { return control<QLineEdit>(tab, "Text_Location")->text().startsWith(landed); },
+            kPageTimeoutMs);
     }
 
 private slots:

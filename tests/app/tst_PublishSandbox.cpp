@@ -25,6 +25,7 @@
 #include "client/clsQuillo.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 #include "tests/support/SandboxLogin.h"
 #include "tests/support/WindowHarness.h"
 
@@ -123,30 +124,33 @@ private slots:
         QVERIFY(pictureFile.open(QIODevice::ReadOnly));
         const QByteArray pictureBytes = pictureFile.readAll();
         h.files.answer = picture;
-        QTest::mouseClick(tab->Cmd_Sel, Qt::LeftButton);
-        QCOMPARE(tab->Text_PicType->text(), QStringLiteral("png"));
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Sel"), Qt::LeftButton);
+        QCOMPARE(control<QLineEdit>(tab, "Text_PicType")->text(), QStringLiteral("png"));
 
         // A bar in the status is a character like any other.
         const QString withBar = QStringLiteral("价格|涨了");
-        typeStatus(tab->Text_C, withBar);
-        QVERIFY(tab->Check_pic->isChecked());
-        QTest::mouseClick(tab->Cmd_Publish, Qt::LeftButton);
+        typeStatus(control<LimitedPlainTextEdit>(tab, "Text_C"), withBar);
+        QVERIFY(control<QCheckBox>(tab, "Check_pic")->isChecked());
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Publish"), Qt::LeftButton);
         QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
-        const QJsonObject withPicture = jsonObject(tab->Text_R->toPlainText());
+        const QJsonObject withPicture =
+            jsonObject(control<ResultBox>(tab, "Text_R")->toPlainText());
         QTRY_VERIFY2_WITH_TIMEOUT(nextStep->text().isEmpty() && !nextStep->isVisible(),
                                   qPrintable(nextStep->text()), kWindowWaitMs);
-        QVERIFY2(withPicture.contains("original_pic"), qPrintable(tab->Text_R->toPlainText()));
+        QVERIFY2(withPicture.contains("original_pic"),
+                 qPrintable(control<ResultBox>(tab, "Text_R")->toPlainText()));
         QCOMPARE(withPicture.value("text").toString(), withBar);
 
         // Without: the status goes form-encoded and arrives as typed, "%", "+", "&" and "=" too.
-        QTest::mouseClick(tab->Check_pic, Qt::LeftButton);
-        QVERIFY(!tab->Check_pic->isChecked());
+        QTest::mouseClick(control<QCheckBox>(tab, "Check_pic"), Qt::LeftButton);
+        QVERIFY(!control<QCheckBox>(tab, "Check_pic")->isChecked());
         const QString plain = QStringLiteral("café a&b=c 1+1=2 50%25off");
-        typeStatus(tab->Text_C, plain);
-        QCOMPARE(tab->Text_C->toPlainText(), plain);
-        QTest::mouseClick(tab->Cmd_Publish, Qt::LeftButton);
+        typeStatus(control<LimitedPlainTextEdit>(tab, "Text_C"), plain);
+        QCOMPARE(control<LimitedPlainTextEdit>(tab, "Text_C")->toPlainText(), plain);
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Publish"), Qt::LeftButton);
         QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
-        const QJsonObject withoutPicture = jsonObject(tab->Text_R->toPlainText());
+        const QJsonObject withoutPicture =
+            jsonObject(control<ResultBox>(tab, "Text_R")->toPlainText());
         QCOMPARE(withoutPicture.value("text").toString(), plain);
         QVERIFY(!withoutPicture.contains("original_pic"));
 

@@ -21,6 +21,7 @@
 #include "client/clsQuillo.h"
 #include "tests/support/AppTestMain.h"
 #include "tests/support/BrowserProbe.h"
+#include "tests/support/Control.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WindowHarness.h"
@@ -72,45 +73,46 @@ private slots:
     void captionCountsCodeUnitsLeft() {
         WindowHarness h;
         PublishTab* tab = h.open().publishTab;
-        LimitedPlainTextEdit* box = tab->Text_C;
-        QCOMPARE(tab->Label_remind->text(), QStringLiteral("还可以输入{0}字"));  // as designed
+        LimitedPlainTextEdit* box = control<LimitedPlainTextEdit>(tab, "Text_C");
+        QCOMPARE(control<QLabel>(tab, "Label_remind")->text(),
+                 QStringLiteral("还可以输入{0}字"));  // as designed
 
         box->setFocus();
         QTest::keyClicks(box, QStringLiteral("0123456789"));
-        QCOMPARE(tab->Label_remind->text(), caption(129));
+        QCOMPARE(control<QLabel>(tab, "Label_remind")->text(), caption(129));
 
         box->clear();
-        QCOMPARE(tab->Label_remind->text(), caption(139));
+        QCOMPARE(control<QLabel>(tab, "Label_remind")->text(), caption(139));
 
         // A character outside the BMP is two code units.
         box->setPlainText(QStringLiteral("a\U0001F600"));
-        QCOMPARE(tab->Label_remind->text(), caption(136));
+        QCOMPARE(control<QLabel>(tab, "Label_remind")->text(), caption(136));
 
         box->setPlainText(QString(139, QLatin1Char('x')));
-        QCOMPARE(tab->Label_remind->text(), caption(0));
+        QCOMPARE(control<QLabel>(tab, "Label_remind")->text(), caption(0));
         box->moveCursor(QTextCursor::End);
         QTest::keyClick(box, Qt::Key_Y);  // refused by the full box
         QCOMPARE(box->toPlainText().size(), 139);
-        QCOMPARE(tab->Label_remind->text(), caption(0));
+        QCOMPARE(control<QLabel>(tab, "Label_remind")->text(), caption(0));
 
         // A paste longer than the box keeps what fits; the caption follows the cut text.
         box->clear();
         QApplication::clipboard()->setText(QString(300, QLatin1Char('p')));
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(box->toPlainText(), QString(139, QLatin1Char('p')));
-        QCOMPARE(tab->Label_remind->text(), caption(0));
+        QCOMPARE(control<QLabel>(tab, "Label_remind")->text(), caption(0));
     }
 
     void cancelledChooserChangesNothing() {
         WindowHarness h;
         PublishTab* tab = h.open().publishTab;
         const QUrl blank(QStringLiteral("about:blank"));  // loaded at start-up
-        QTRY_COMPARE_WITH_TIMEOUT(tab->Web->url(), blank, 15000);
-        tab->Text_PicLocation->setText(QStringLiteral("/earlier/x.gif"));
-        tab->Text_PicType->setText(QStringLiteral("gif"));
+        QTRY_COMPARE_WITH_TIMEOUT(control<BrowserControl>(tab, "Web")->url(), blank, 15000);
+        control<QLineEdit>(tab, "Text_PicLocation")->setText(QStringLiteral("/earlier/x.gif"));
+        control<QLineEdit>(tab, "Text_PicType")->setText(QStringLiteral("gif"));
         h.files.answer.clear();
 
-        QTest::mouseClick(tab->Cmd_Sel, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Sel"), Qt::LeftButton);
 
         QCOMPARE(h.files.questions.size(), 1);
         QCOMPARE(h.files.questions[0].title, kTitle);
@@ -118,10 +120,11 @@ private slots:
         // No setting yet: the program's folder, which the read stores.
         QCOMPARE(h.files.questions[0].initialDir, h.folder.path());
         QCOMPARE(storedValue(h.settingsPath(), "customPicPATH"), h.folder.path());
-        QCOMPARE(tab->Text_PicLocation->text(), QStringLiteral("/earlier/x.gif"));
-        QCOMPARE(tab->Text_PicType->text(), QStringLiteral("gif"));
+        QCOMPARE(control<QLineEdit>(tab, "Text_PicLocation")->text(),
+                 QStringLiteral("/earlier/x.gif"));
+        QCOMPARE(control<QLineEdit>(tab, "Text_PicType")->text(), QStringLiteral("gif"));
         QTest::qWait(200);  // a navigation would have started by now
-        QCOMPARE(tab->Web->url(), blank);
+        QCOMPARE(control<BrowserControl>(tab, "Web")->url(), blank);
     }
 
     void chosenPictureIsStoredShownAndOfferedNextTime() {
@@ -131,27 +134,37 @@ private slots:
         QVERIFY(writePng(picture, 37, 23));
         h.files.answer = picture;
 
-        QTest::mouseClick(tab->Cmd_Sel, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Sel"), Qt::LeftButton);
 
-        QCOMPARE(tab->Text_PicLocation->text(), picture);
-        QCOMPARE(tab->Text_PicType->text(), QStringLiteral("PNG"));
+        QCOMPARE(control<QLineEdit>(tab, "Text_PicLocation")->text(), picture);
+        QCOMPARE(control<QLineEdit>(tab, "Text_PicType")->text(), QStringLiteral("PNG"));
         QCOMPARE(storedValue(h.settingsPath(), "customPicPATH"), picture);
         // Shown as a picture in a page of the program's own, not opened as a file.
         QTRY_COMPARE_WITH_TIMEOUT(
-            evaluate(tab->Web, QStringLiteral("document.images.length")).toInt(), 1, 15000);
-        QVERIFY(waitUntilLoaded(tab->Web));
-        QVERIFY(tab->Web->url().scheme() != QLatin1String("file"));
-        QCOMPARE(evaluate(tab->Web, QStringLiteral("document.images.length")).toInt(), 1);
-        QCOMPARE(evaluate(tab->Web, QStringLiteral("document.images[0].naturalWidth")).toInt(), 37);
-        QCOMPARE(evaluate(tab->Web, QStringLiteral("document.images[0].naturalHeight")).toInt(),
+            evaluate(control<BrowserControl>(tab, "Web"), QStringLiteral("document.images.length"))
+                .toInt(),
+            1, 15000);
+        QVERIFY(waitUntilLoaded(control<BrowserControl>(tab, "Web")));
+        QVERIFY(control<BrowserControl>(tab, "Web")->url().scheme() != QLatin1String("file"));
+        QCOMPARE(
+            evaluate(control<BrowserControl>(tab, "Web"), QStringLiteral("document.images.length"))
+                .toInt(),
+            1);
+        QCOMPARE(evaluate(control<BrowserControl>(tab, "Web"),
+                          QStringLiteral("document.images[0].naturalWidth"))
+                     .toInt(),
+                 37);
+        QCOMPARE(evaluate(control<BrowserControl>(tab, "Web"),
+                          QStringLiteral("document.images[0].naturalHeight"))
+                     .toInt(),
                  23);
 
         // The next time the chooser is offered the stored file itself.
         h.files.answer.clear();
-        QTest::mouseClick(tab->Cmd_Sel, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Sel"), Qt::LeftButton);
         QCOMPARE(h.files.questions.size(), 2);
         QCOMPARE(h.files.questions[1].initialDir, picture);
-        QCOMPARE(tab->Text_PicLocation->text(), picture);
+        QCOMPARE(control<QLineEdit>(tab, "Text_PicLocation")->text(), picture);
     }
 
     // The window's own dialog (no seam installed): title, filters with the GIF
@@ -224,7 +237,7 @@ private slots:
         });
         poll.start();
         giveUp.start(20000);
-        QTest::mouseClick(form.publishTab->Cmd_Sel, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form.publishTab, "Cmd_Sel"), Qt::LeftButton);
         poll.stop();
         giveUp.stop();
 
@@ -235,12 +248,14 @@ private slots:
         QCOMPARE(seen.directory, under(directory));
         if (selected.isEmpty()) {
             QCOMPARE(seen.selected, QStringList());
-            QCOMPARE(form.publishTab->Text_PicLocation->text(), QString());
+            QCOMPARE(control<QLineEdit>(form.publishTab, "Text_PicLocation")->text(), QString());
         } else {
             QCOMPARE(seen.selected, QStringList{under(selected)});
             // Accepting as offered chooses the stored file again.
-            QCOMPARE(form.publishTab->Text_PicLocation->text(), under(selected));
-            QCOMPARE(form.publishTab->Text_PicType->text(), QStringLiteral("png"));
+            QCOMPARE(control<QLineEdit>(form.publishTab, "Text_PicLocation")->text(),
+                     under(selected));
+            QCOMPARE(control<QLineEdit>(form.publishTab, "Text_PicType")->text(),
+                     QStringLiteral("png"));
         }
     }
 
@@ -264,26 +279,27 @@ private slots:
         PublishTab* tab = form.publishTab;
         QVERIFY(QDir(h.folder.path()).mkpath(QStringLiteral("pics.d")));
         const QString path = relativePath.isEmpty() ? QString() : h.folder.filePath(relativePath);
-        tab->Text_PicLocation->setText(path);
-        tab->Text_PicType->setText(QStringLiteral("jpg"));
-        tab->Text_C->setPlainText(QStringLiteral("hello"));
-        tab->Text_R->setPlainText(QStringLiteral("earlier answer"));
-        QVERIFY(tab->Check_pic->isChecked());
+        control<QLineEdit>(tab, "Text_PicLocation")->setText(path);
+        control<QLineEdit>(tab, "Text_PicType")->setText(QStringLiteral("jpg"));
+        control<LimitedPlainTextEdit>(tab, "Text_C")->setPlainText(QStringLiteral("hello"));
+        control<ResultBox>(tab, "Text_R")->setPlainText(QStringLiteral("earlier answer"));
+        QVERIFY(control<QCheckBox>(tab, "Check_pic")->isChecked());
 
-        QTest::mouseClick(tab->Cmd_Publish, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Publish"), Qt::LeftButton);
 
         QCOMPARE(h.messages.messages.size(), 1);
         QCOMPARE(h.messages.messages[0].icon, MessageSink::Icon::Warning);
         QVERIFY2(h.messages.messages[0].text.contains(named == "*" ? path : named),
                  qPrintable(h.messages.messages[0].text));
-        QCOMPARE(tab->Text_R->toPlainText(), QStringLiteral("earlier answer"));
+        QCOMPARE(control<ResultBox>(tab, "Text_R")->toPlainText(),
+                 QStringLiteral("earlier answer"));
         QCOMPARE(apiCalls(server), 0);
 
         // The window goes on: without the picture the status goes out.
-        tab->Check_pic->setChecked(false);
-        QTest::mouseClick(tab->Cmd_Publish, Qt::LeftButton);
+        control<QCheckBox>(tab, "Check_pic")->setChecked(false);
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Publish"), Qt::LeftButton);
         QCOMPARE(apiCalls(server), 1);
-        QCOMPARE(tab->Text_R->toPlainText(), QStringLiteral("{\"id\":7}"));
+        QCOMPARE(control<ResultBox>(tab, "Text_R")->toPlainText(), QStringLiteral("{\"id\":7}"));
         QCOMPARE(h.messages.messages.size(), 1);
     }
 };

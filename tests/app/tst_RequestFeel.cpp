@@ -19,6 +19,7 @@
 #include "http/HttpRequest.h"
 #include "publish/PictureFileError.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WindowHarness.h"
@@ -58,11 +59,12 @@ private slots:
         ApiTab* api = form.apiTab;
 
         // With nothing under way the queued click does reach its handler.
-        api->Text_utf8->setText(QStringLiteral("中"));
-        queueClick(api->Cmd_utf8Encode);
-        QTRY_COMPARE(api->Text_utf8encode->text(), QStringLiteral("%E4%B8%AD"));
-        api->Text_utf8encode->clear();
-        api->Text_Test->setPlainText(QStringLiteral("earlier result"));
+        control<LongLineEdit>(api, "Text_utf8")->setText(QStringLiteral("中"));
+        queueClick(control<QPushButton>(api, "Cmd_utf8Encode"));
+        QTRY_COMPARE(control<LongLineEdit>(api, "Text_utf8encode")->text(),
+                     QStringLiteral("%E4%B8%AD"));
+        control<LongLineEdit>(api, "Text_utf8encode")->clear();
+        control<ResultBox>(api, "Text_Test")->setPlainText(QStringLiteral("earlier result"));
 
         struct {
             bool waitCursorAtOnce = false;
@@ -90,7 +92,7 @@ private slots:
                     seen.waitCursorAtOnce =
                         QApplication::overrideCursor() &&
                         QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-                    queueClick(api->Cmd_utf8Encode);
+                    queueClick(control<QPushButton>(api, "Cmd_utf8Encode"));
                     state = 1;
                     break;
                 case 1:
@@ -106,14 +108,16 @@ private slots:
                     if (dialog->labelText().contains(QStringLiteral("已发送 100.0 KiB")) ||
                         ticks > 200) {
                         seen.label = dialog->labelText();
-                        queueClick(api->Cmd_utf8Encode);  // the dialog keeps it away
+                        queueClick(control<QPushButton>(
+                            api, "Cmd_utf8Encode"));  // the dialog keeps it away
                         state = 3;
                         ticks = 300;
                     }
                     break;
                 case 3:
                     if (ticks >= 305) {
-                        seen.encodedWhileWaiting = api->Text_utf8encode->text();
+                        seen.encodedWhileWaiting =
+                            control<LongLineEdit>(api, "Text_utf8encode")->text();
                         dialog->findChild<QPushButton*>()->click();
                         state = 4;
                     }
@@ -123,11 +127,11 @@ private slots:
         driver.start();
 
         const bool done = RequestGuard::run(form.context().messages, [&] {
-            HttpRequest request;
+            HttpRequest request(form.requests());
             request.open(QStringLiteral("POST"),
                          server.url(QStringLiteral("/stall?access_token=SECRET42")));
             request.send(QByteArray(102400, 'x'));
-            api->Text_Test->setPlainText(request.responseText());
+            control<ResultBox>(api, "Text_Test")->setPlainText(request.responseText());
         });
         driver.stop();
 
@@ -151,7 +155,8 @@ private slots:
         QVERIFY2(message.text.contains(QStringLiteral("127.0.0.1")), qPrintable(message.text));
         QVERIFY2(message.text.contains(QStringLiteral("取消")), qPrintable(message.text));
         QVERIFY(!message.text.contains(QStringLiteral("SECRET42")));
-        QCOMPARE(api->Text_Test->toPlainText(), QStringLiteral("earlier result"));
+        QCOMPARE(control<ResultBox>(api, "Text_Test")->toPlainText(),
+                 QStringLiteral("earlier result"));
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!form.findChild<QProgressDialog*>());
     }
@@ -161,14 +166,15 @@ private slots:
         Form_Quillo& form = h.open();
         const int port = LoopbackServer::closedPort();
         QVERIFY(port > 0);
-        form.apiTab->Text_Test->setPlainText(QStringLiteral("earlier result"));
+        control<ResultBox>(form.apiTab, "Text_Test")
+            ->setPlainText(QStringLiteral("earlier result"));
         const bool done = RequestGuard::run(form.context().messages, [&] {
-            HttpRequest request;
+            HttpRequest request(form.requests());
             request.open(QStringLiteral("GET"),
                          QStringLiteral("http://127.0.0.1:%1/x?access_token=SECRET42&code=C0DE99")
                              .arg(port));
             request.send();
-            form.apiTab->Text_Test->setPlainText(request.responseText());
+            control<ResultBox>(form.apiTab, "Text_Test")->setPlainText(request.responseText());
         });
         QVERIFY(!done);
         QCOMPARE(h.messages.messages.size(), 1);
@@ -178,7 +184,8 @@ private slots:
         QVERIFY2(
             !text.contains(QStringLiteral("SECRET42")) && !text.contains(QStringLiteral("C0DE99")),
             qPrintable(text));
-        QCOMPARE(form.apiTab->Text_Test->toPlainText(), QStringLiteral("earlier result"));
+        QCOMPARE(control<ResultBox>(form.apiTab, "Text_Test")->toPlainText(),
+                 QStringLiteral("earlier result"));
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -195,13 +202,14 @@ private slots:
                 [&] { dialogSeen |= form.findChild<QProgressDialog*>() != nullptr; });
         watcher.start(10);
         const bool done = RequestGuard::run(form.context().messages, [&] {
-            HttpRequest request;
+            HttpRequest request(form.requests());
             request.open(QStringLiteral("GET"), server.url(QStringLiteral("/fast")));
             request.send();
-            form.apiTab->Text_Test->setPlainText(request.responseText());
+            control<ResultBox>(form.apiTab, "Text_Test")->setPlainText(request.responseText());
         });
         QVERIFY(done);
-        QCOMPARE(form.apiTab->Text_Test->toPlainText(), QStringLiteral("fast answer"));
+        QCOMPARE(control<ResultBox>(form.apiTab, "Text_Test")->toPlainText(),
+                 QStringLiteral("fast answer"));
         QVERIFY(h.messages.messages.isEmpty());
         QVERIFY(!dialogSeen);
         QVERIFY(!QApplication::overrideCursor());
@@ -229,7 +237,8 @@ private slots:
         Form_Quillo& form = h.open();
         form.show();
         QVERIFY2(waitUntilShown(&form), "the window on screen");
-        form.apiTab->Text_Test->setPlainText(QStringLiteral("earlier result"));
+        control<ResultBox>(form.apiTab, "Text_Test")
+            ->setPlainText(QStringLiteral("earlier result"));
         bool closed = false;
         QTimer closer;
         connect(&closer, &QTimer::timeout, this, [&] {
@@ -246,17 +255,18 @@ private slots:
         rescue.start(20000);
 
         const bool done = RequestGuard::run(form.context().messages, [&] {
-            HttpRequest request;
+            HttpRequest request(form.requests());
             request.open(QStringLiteral("GET"), server.url(QStringLiteral("/stall")));
             request.send();
-            form.apiTab->Text_Test->setPlainText(request.responseText());
+            control<ResultBox>(form.apiTab, "Text_Test")->setPlainText(request.responseText());
         });
         QVERIFY(rescue.isActive());
         QVERIFY(closed);
         QVERIFY(!done);
         QVERIFY(!form.isVisible());
         QVERIFY(h.messages.messages.isEmpty());  // nobody is left to tell
-        QCOMPARE(form.apiTab->Text_Test->toPlainText(), QStringLiteral("earlier result"));
+        QCOMPARE(control<ResultBox>(form.apiTab, "Text_Test")->toPlainText(),
+                 QStringLiteral("earlier result"));
         QVERIFY(!form.findChild<QProgressDialog*>());
         QVERIFY(!QApplication::overrideCursor());
     }

@@ -49,6 +49,7 @@
 #include "http/TokenTrail.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 #include "tests/support/HttplibParts.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
@@ -151,9 +152,10 @@ private slots:
 
     void authorizeTwiceShowsTheEmptyTokenAndWhy() {
         form->SSTab1->setCurrentWidget(form->authTab);
-        press(form->authTab->Cmd_GetAccess_token);
+        press(control<QPushButton>(form->authTab, "Cmd_GetAccess_token"));
         const QString token = form->quillo().c_access_Token;
-        QVERIFY2(!token.isEmpty(), qPrintable(form->authTab->Text_Log->toPlainText()));
+        QVERIFY2(!token.isEmpty(),
+                 qPrintable(control<ResultBox>(form->authTab, "Text_Log")->toPlainText()));
         const QString line = form->tokenLine->text();
         QVERIFY2(line.startsWith(QStringLiteral("令牌 …") + token.right(6)), qPrintable(line));
         QVERIFY(line.contains(QStringLiteral("有效至")) && line.contains(QStringLiteral("剩余")));
@@ -184,7 +186,7 @@ private slots:
         QVERIFY(!panel->Text_LogRequest->toPlainText().contains(q(platform.config.appSecret)));
 
         // Again with the code just used: the platform refuses and the token stays.
-        press(form->authTab->Cmd_GetAccess_token);
+        press(control<QPushButton>(form->authTab, "Cmd_GetAccess_token"));
         QCOMPARE(form->quillo().c_access_Token, token);
         QVERIFY2(form->tokenLine->text().startsWith(
                      QStringLiteral("令牌未变：code已被使用过（invalid_grant） · 令牌 …") +
@@ -194,7 +196,7 @@ private slots:
 
         // A fresh code brings a token back for what follows.
         form->quillo().c_code = platform.freshCode();
-        press(form->authTab->Cmd_GetAccess_token);
+        press(control<QPushButton>(form->authTab, "Cmd_GetAccess_token"));
         QVERIFY(!form->quillo().c_access_Token.isEmpty());
     }
 
@@ -203,26 +205,31 @@ private slots:
         QTest::keyClick(form, Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(form->SSTab1->currentWidget(), form->apiTab);
         ApiTab* api = form->apiTab;
-        QVERIFY(api->List_API->count() >= 9);
+        QVERIFY(control<QListWidget>(api, "List_API")->count() >= 9);
         int timeline = -1;
-        for (int i = 0; i < api->List_API->count(); ++i)
-            if (api->List_API->item(i)->text().contains(QStringLiteral("|t/home_timeline|")))
+        for (int i = 0; i < control<QListWidget>(api, "List_API")->count(); ++i)
+            if (control<QListWidget>(api, "List_API")
+                    ->item(i)
+                    ->text()
+                    .contains(QStringLiteral("|t/home_timeline|")))
                 timeline = i;
-        api->List_API->setCurrentRow(timeline);
+        control<QListWidget>(api, "List_API")->setCurrentRow(timeline);
         QCOMPARE(last()->action, QStringLiteral("接口说明"));
         QCOMPARE(last()->status, 200);
-        api->Text_ParamValue_0->setText(QStringLiteral("3"));
-        api->Text_ParamValue.at(1)->setText(QStringLiteral("1"));
+        control<QLineEdit>(api, "Text_ParamValue_0")->setText(QStringLiteral("3"));
+        controlFamily<QLineEdit>(api, "Text_ParamValue").at(1)->setText(QStringLiteral("1"));
 
         // GET through Ctrl+Enter, from a box that has the focus.
-        api->Text_ParamValue_0->setFocus();
-        QTest::keyClick(api->Text_ParamValue_0, Qt::Key_Return, Qt::ControlModifier);
+        control<QLineEdit>(api, "Text_ParamValue_0")->setFocus();
+        QTest::keyClick(control<QLineEdit>(api, "Text_ParamValue_0"), Qt::Key_Return,
+                        Qt::ControlModifier);
         auto get = last();
         QCOMPARE(get->action, QStringLiteral("测试结果"));
         QCOMPARE(get->method, QStringLiteral("GET"));
         QCOMPARE(get->status, 200);
         QCOMPARE(get->bytesSent, 0);
-        QCOMPARE(get->bytesReceived, api->Text_Test->toPlainText().toUtf8().size());
+        QCOMPARE(get->bytesReceived,
+                 control<ResultBox>(api, "Text_Test")->toPlainText().toUtf8().size());
         const QString token = form->quillo().c_access_Token;
         QVERIFY(get->url.contains(token));  // kept as sent ...
         select(get);
@@ -235,12 +242,15 @@ private slots:
         // Form POST: publish without a picture.
         form->SSTab1->setCurrentWidget(form->publishTab);
         PublishTab* pub = form->publishTab;
-        pub->Check_pic->setChecked(false);
-        pub->Text_C->setPlainText(QStringLiteral("日志里的 a&b 1+1"));
+        control<QCheckBox>(pub, "Check_pic")->setChecked(false);
+        control<LimitedPlainTextEdit>(pub, "Text_C")
+            ->setPlainText(QStringLiteral("日志里的 a&b 1+1"));
         // From the status box itself: the key publishes and types no line break.
-        pub->Text_C->setFocus();
-        QTest::keyClick(pub->Text_C, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
-        QCOMPARE(pub->Text_C->toPlainText(), QStringLiteral("日志里的 a&b 1+1"));
+        control<LimitedPlainTextEdit>(pub, "Text_C")->setFocus();
+        QTest::keyClick(control<LimitedPlainTextEdit>(pub, "Text_C"), Qt::Key_Enter,
+                        Qt::ControlModifier | Qt::KeypadModifier);
+        QCOMPARE(control<LimitedPlainTextEdit>(pub, "Text_C")->toPlainText(),
+                 QStringLiteral("日志里的 a&b 1+1"));
         auto formRow = last();
         QCOMPARE(formRow->action, QStringLiteral("发布"));
         QCOMPARE(formRow->method, QStringLiteral("POST"));
@@ -258,7 +268,8 @@ private slots:
         press(panel->Opt_Tree);
         QVERIFY(panel->Tree_LogJson->topLevelItemCount() >= 5);
         press(panel->Opt_Raw);
-        QCOMPARE(panel->Text_LogAnswer->toPlainText(), pub->Text_R->toPlainText());
+        QCOMPARE(panel->Text_LogAnswer->toPlainText(),
+                 control<ResultBox>(pub, "Text_R")->toPlainText());
         copyRunAndCompare("/2/t/add?", CurlCommand::Secrets::Revealed);
 
         // Multipart POST: publish with a picture.
@@ -268,11 +279,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(tinyPng());
         }
-        pub->Check_pic->setChecked(true);
-        pub->Text_PicLocation->setText(picture);
-        pub->Text_PicType->setText(QStringLiteral("png"));
-        pub->Text_C->setPlainText(QStringLiteral("带图的日志"));
-        press(pub->Cmd_Publish);
+        control<QCheckBox>(pub, "Check_pic")->setChecked(true);
+        control<QLineEdit>(pub, "Text_PicLocation")->setText(picture);
+        control<QLineEdit>(pub, "Text_PicType")->setText(QStringLiteral("png"));
+        control<LimitedPlainTextEdit>(pub, "Text_C")->setPlainText(QStringLiteral("带图的日志"));
+        press(control<QPushButton>(pub, "Cmd_Publish"));
         auto mp = last();
         QCOMPARE(mp->action, QStringLiteral("发布"));
         QCOMPARE(mp->status, 200);
@@ -344,7 +355,7 @@ private slots:
             QStringLiteral("http://127.0.0.1:%1/2/{0}").arg(unusedLoopbackPort());
         form->SSTab1->setCurrentWidget(form->apiTab);
         const int messages = h.messages.messages.size();
-        press(form->apiTab->Cmd_Test);
+        press(control<QPushButton>(form->apiTab, "Cmd_Test"));
         form->quillo().c_baseUrl = saved;
         QCOMPARE(h.messages.messages.size(), messages + 1);
         auto row = last();
@@ -363,7 +374,7 @@ private slots:
         form->SSTab1->setCurrentWidget(form->authTab);
         const QString address =
             proxy.url(QString()) + QStringLiteral("/oauth2/default.html?code=abcDEF123");
-        form->authTab->Web2->navigate(address);
+        control<BrowserControl>(form->authTab, "Web2")->navigate(address);
         QTRY_COMPARE_WITH_TIMEOUT(form->quillo().c_code, QStringLiteral("abcDEF123"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(last()->kind == ExchangeRecord::Kind::CodeCapture, 5000);
         QCOMPARE(last()->action, QStringLiteral("登录"));
@@ -383,15 +394,21 @@ private slots:
         // The newest call is the one to the closed port; the one before it had count=3.
         history->List_History->setCurrentRow(1);
         QVERIFY(history->List_History->currentItem()->text().contains(QStringLiteral("count=3")));
-        api->Text_ParamValue_0->clear();
+        control<QLineEdit>(api, "Text_ParamValue_0")->clear();
         press(history->Cmd_HistoryRestore);
-        QCOMPARE(api->Text_ParamValue_0->text(), QStringLiteral("3"));
-        QCOMPARE(api->Text_ParamValue.at(1)->text(), QStringLiteral("1"));
+        QCOMPARE(control<QLineEdit>(api, "Text_ParamValue_0")->text(), QStringLiteral("3"));
+        QCOMPARE(controlFamily<QLineEdit>(api, "Text_ParamValue").at(1)->text(),
+                 QStringLiteral("1"));
 
-        QVERIFY(api->Cmd_Test->toolTip().contains(QStringLiteral("Ctrl+Enter")));
-        QVERIFY(form->publishTab->Cmd_Publish->toolTip().contains(QStringLiteral("Ctrl+Enter")));
-        QVERIFY(api->Cmd_Help->toolTip().contains(QStringLiteral("F1")));
-        QVERIFY(api->Cmd_LoadAPI->toolTip().contains(QStringLiteral("Ctrl+L")));
+        QVERIFY(control<QPushButton>(api, "Cmd_Test")
+                    ->toolTip()
+                    .contains(QStringLiteral("Ctrl+Enter")));
+        QVERIFY(control<QPushButton>(form->publishTab, "Cmd_Publish")
+                    ->toolTip()
+                    .contains(QStringLiteral("Ctrl+Enter")));
+        QVERIFY(control<QPushButton>(api, "Cmd_Help")->toolTip().contains(QStringLiteral("F1")));
+        QVERIFY(
+            control<QPushButton>(api, "Cmd_LoadAPI")->toolTip().contains(QStringLiteral("Ctrl+L")));
         const int opened = h.browser.opened.size();
         QTest::keyClick(form, Qt::Key_F1);
         QCOMPARE(h.browser.opened.size(), opened + 1);
@@ -402,10 +419,11 @@ private slots:
         AuthTab* auth = form->authTab;
         form->SSTab1->setCurrentWidget(auth);
         const qint64 before = last()->id;
-        press(auth->Cmd_Login);
-        QTRY_VERIFY_WITH_TIMEOUT(auth->Text_Location->text().contains(u"/oauth2/authorize?"),
-                                 20000);
-        QVERIFY(submitSandboxLogin(auth->Web2, platform.config));
+        press(control<QPushButton>(auth, "Cmd_Login"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            control<QLineEdit>(auth, "Text_Location")->text().contains(u"/oauth2/authorize?"),
+            20000);
+        QVERIFY(submitSandboxLogin(control<BrowserControl>(auth, "Web2"), platform.config));
         QTRY_VERIFY_WITH_TIMEOUT(last()->kind == ExchangeRecord::Kind::CodeCapture &&
                                      last()->id > before && !form->quillo().c_code.isEmpty(),
                                  20000);
@@ -438,13 +456,13 @@ private slots:
                         .toString();
             return QString();
         };
-        press(auth->Cmd_GetAccess_token);
+        press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
         const QString token = form->quillo().c_access_Token;
         QVERIFY(!token.isEmpty());
         const QString fingerprint = TokenTrail::fingerprint(token);
         QCOMPARE(actionCell(last()), QStringLiteral("授权 · 取得 #") + fingerprint);
         form->SSTab1->setCurrentWidget(form->apiTab);
-        press(form->apiTab->Cmd_Test);
+        press(control<QPushButton>(form->apiTab, "Cmd_Test"));
         QCOMPARE(last()->status, 200);
         QCOMPARE(actionCell(last()), QStringLiteral("测试结果 · 令牌 #") + fingerprint);
         QVERIFY(!actionCell(last()).contains(token));
@@ -452,16 +470,16 @@ private slots:
         // A second 授权 with the used code brings no token and leaves the one there:
         // the next call still carries it, by the same fingerprint.
         form->SSTab1->setCurrentWidget(auth);
-        press(auth->Cmd_GetAccess_token);
+        press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
         QVERIFY(last()->status >= 400);
         QCOMPARE(form->quillo().c_access_Token, token);
         form->SSTab1->setCurrentWidget(form->apiTab);
-        press(form->apiTab->Cmd_Test);
+        press(control<QPushButton>(form->apiTab, "Cmd_Test"));
         QCOMPARE(last()->status, 200);
         QCOMPARE(actionCell(last()), QStringLiteral("测试结果 · 令牌 #") + fingerprint);
         form->quillo().c_code = platform.freshCode();
         form->SSTab1->setCurrentWidget(auth);
-        press(auth->Cmd_GetAccess_token);
+        press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
         QVERIFY(!form->quillo().c_access_Token.isEmpty());
     }
 

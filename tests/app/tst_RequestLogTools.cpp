@@ -34,7 +34,7 @@ class RequestLogToolsTest : public QObject {
     RequestLogTools* tools = nullptr;
 
     void post(const QString& token) {
-        HttpRequest request;
+        HttpRequest request(h.form->requests());
         request.open(QStringLiteral("POST"),
                      server.url(QStringLiteral("/2/t/add.json?access_token=") + token));
         request.setRequestHeader(QStringLiteral("Content-Type"),

@@ -35,6 +35,7 @@
 #include "app/RequestLogPanel.h"
 #include "explorer/Twips.h"
 #include "tests/support/BrowserProbe.h"
+#include "tests/support/Control.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WindowHarness.h"
@@ -79,7 +80,8 @@ int closingChild(const QString& folder) {
             }
         });
         watch->start(50);
-        form.authTab->Cmd_GetAccess_token->click();  // returns when the request has
+        control<QPushButton>(form.authTab, "Cmd_GetAccess_token")
+            ->click();  // returns when the request has
     });
     return QApplication::exec();
 }
@@ -237,8 +239,8 @@ private slots:
         QApplication::setActiveWindow(&form);
         QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), kWindowWaitMs);
         // The login view holds a page once 登录 has been pressed; empty, it has nothing to focus.
-        form.authTab->Web2->navigate(QStringLiteral("about:blank"));
-        QVERIFY(waitUntilLoaded(form.authTab->Web2));
+        control<BrowserControl>(form.authTab, "Web2")->navigate(QStringLiteral("about:blank"));
+        QVERIFY(waitUntilLoaded(control<BrowserControl>(form.authTab, "Web2")));
 
         const QStringList walks[] = {
             {"Text_C", "Check_pic", "Cmd_Publish", "Web", "Text_PicLocation", "Cmd_Sel",

@@ -49,6 +49,7 @@
 #include "http/TransportError.h"
 #include "sandbox/SandboxErrors.h"
 #include "sandbox/SandboxServer.h"
+#include "tests/support/Control.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/SandboxLogin.h"
 #include "tests/support/WindowHarness.h"
@@ -175,72 +176,83 @@ private slots:
             // Login, code, token, refresh.
             AuthTab* auth = form.authTab;
             form.SSTab1->setCurrentWidget(auth);
-            press(auth->Cmd_Login);
-            QTRY_VERIFY_WITH_TIMEOUT(
-                auth->Text_Location->text().startsWith(root + QStringLiteral("/oauth2/authorize")),
-                kPageTimeoutMs);
-            QVERIFY(submitLogin(auth->Web2, platform.config));
+            press(control<QPushButton>(auth, "Cmd_Login"));
+            QTRY_VERIFY_WITH_TIMEOUT(control<QLineEdit>(auth, "Text_Location")
+                                         ->text()
+                                         .startsWith(root + QStringLiteral("/oauth2/authorize")),
+                                     kPageTimeoutMs);
+            QVERIFY(submitLogin(control<BrowserControl>(auth, "Web2"), platform.config));
             const QString redirectPrefix =
                 q(platform.config.redirectUri) + QStringLiteral("?code=");
-            QTRY_VERIFY_WITH_TIMEOUT(auth->Text_Location->text().startsWith(redirectPrefix),
-                                     kPageTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                control<QLineEdit>(auth, "Text_Location")->text().startsWith(redirectPrefix),
+                kPageTimeoutMs);
             const QString code = quillo.c_code;
             QVERIFY(code.size() >= 16);
             search.add(QStringLiteral("code"), code);
-            press(auth->Cmd_GetAccess_token);
+            press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
             const QString firstToken = quillo.c_access_Token;
-            QVERIFY2(!firstToken.isEmpty(), qPrintable(auth->Text_Log->toPlainText()));
+            QVERIFY2(!firstToken.isEmpty(),
+                     qPrintable(control<ResultBox>(auth, "Text_Log")->toPlainText()));
             search.add(QStringLiteral("token"), firstToken);
-            press(auth->Cmd_RefreshToken);
+            press(control<QPushButton>(auth, "Cmd_RefreshToken"));
             const QString token = quillo.c_access_Token;
             QVERIFY2(!token.isEmpty() && token != firstToken,
-                     qPrintable(auth->Text_Log->toPlainText()));
+                     qPrintable(control<ResultBox>(auth, "Text_Log")->toPlainText()));
             search.add(QStringLiteral("refreshed token"), token);
 
             // A publish with a picture.
             PublishTab* publish = form.publishTab;
             form.SSTab1->setCurrentWidget(publish);
             h.files.answer = picture;
-            press(publish->Cmd_Sel);
-            publish->Text_C->setPlainText(QStringLiteral("找一找秘密"));
-            press(publish->Cmd_Publish);
-            QVERIFY2(publish->Text_R->toPlainText().contains(QStringLiteral("original_pic")),
-                     qPrintable(publish->Text_R->toPlainText()));
+            press(control<QPushButton>(publish, "Cmd_Sel"));
+            control<LimitedPlainTextEdit>(publish, "Text_C")
+                ->setPlainText(QStringLiteral("找一找秘密"));
+            press(control<QPushButton>(publish, "Cmd_Publish"));
+            QVERIFY2(control<ResultBox>(publish, "Text_R")
+                         ->toPlainText()
+                         .contains(QStringLiteral("original_pic")),
+                     qPrintable(control<ResultBox>(publish, "Text_R")->toPlainText()));
 
             // A test call, its documentation fetched on selection.
             ApiTab* api = form.apiTab;
             form.SSTab1->setCurrentWidget(api);
             api->setDocSiteRoot(root);
-            press(api->Cmd_LoadAPI);
+            press(control<QPushButton>(api, "Cmd_LoadAPI"));
             const auto lines =
-                api->List_API->findItems(QStringLiteral("|t/home_timeline|"), Qt::MatchContains);
+                control<QListWidget>(api, "List_API")
+                    ->findItems(QStringLiteral("|t/home_timeline|"), Qt::MatchContains);
             QCOMPARE(lines.size(), 1);
-            api->List_API->setCurrentItem(lines.first());
+            control<QListWidget>(api, "List_API")->setCurrentItem(lines.first());
             QCOMPARE(api->sApiPath, QStringLiteral("t/home_timeline"));
-            press(api->Cmd_Test);
-            QVERIFY2(api->Text_Test->toPlainText().contains(QStringLiteral("statuses")),
-                     qPrintable(api->Text_Test->toPlainText()));
+            press(control<QPushButton>(api, "Cmd_Test"));
+            QVERIFY2(control<ResultBox>(api, "Text_Test")
+                         ->toPlainText()
+                         .contains(QStringLiteral("statuses")),
+                     qPrintable(control<ResultBox>(api, "Text_Test")->toPlainText()));
 
             // The same call to a closed port.
             const int closed = LoopbackServer::closedPort();
             const QString closedRoot = QStringLiteral("http://127.0.0.1:%1").arg(closed);
             quillo.c_baseUrl = closedRoot + QStringLiteral("/2/{0}");
             const qsizetype before = h.messages.messages.size();
-            press(api->Cmd_Test);
+            press(control<QPushButton>(api, "Cmd_Test"));
             QCOMPARE(h.messages.messages.size(), before + 1);
             quillo.c_baseUrl = root + QStringLiteral("/2/{0}");
 
             // A token request the platform refuses: the code has been used.
             form.SSTab1->setCurrentWidget(auth);
-            press(auth->Cmd_GetAccess_token);
-            QVERIFY2(auth->Text_Log->toPlainText().contains(QStringLiteral("error")),
-                     qPrintable(auth->Text_Log->toPlainText()));
+            press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
+            QVERIFY2(control<ResultBox>(auth, "Text_Log")
+                         ->toPlainText()
+                         .contains(QStringLiteral("error")),
+                     qPrintable(control<ResultBox>(auth, "Text_Log")->toPlainText()));
 
             // Token requests that get no answer, by button and straight.
             quillo.c_tokenUrl = closedRoot + QStringLiteral("/oauth2/access_token");
             quillo.c_access_Token = token;
-            press(auth->Cmd_GetAccess_token);
-            press(auth->Cmd_RefreshToken);
+            press(control<QPushButton>(auth, "Cmd_GetAccess_token"));
+            press(control<QPushButton>(auth, "Cmd_RefreshToken"));
             QCOMPARE(h.messages.messages.size(), before + 3);
             for (auto request : {&clsQuillo::Get_oauth_token, &clsQuillo::Get_refresh_token}) {
                 try {

@@ -32,6 +32,7 @@
 #include "sandbox/ApiErrors.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/AppTestMain.h"
+#include "tests/support/Control.h"
 #include "tests/support/LoopbackAnswers.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/SandboxLogin.h"
@@ -90,7 +91,7 @@ class WindowFaultsTest : public QObject {
         form.SSTab1->setCurrentWidget(api);
         api->sApiPath = QStringLiteral("t/home_timeline");
         api->sApiMethod = QStringLiteral("get");
-        api->Text_Test->setPlainText(QStringLiteral("earlier result"));
+        control<ResultBox>(api, "Text_Test")->setPlainText(QStringLiteral("earlier result"));
         return api;
     }
 
@@ -107,7 +108,7 @@ private slots:
         QVERIFY(api);
         const QByteArray settings = FaultFiles::read(h.settingsPath());
         PaintCounter counter;
-        api->Text_Test->viewport()->installEventFilter(&counter);
+        control<ResultBox>(api, "Text_Test")->viewport()->installEventFilter(&counter);
 
         struct {
             QString label;
@@ -125,7 +126,7 @@ private slots:
                 dialog->labelText().contains(QStringLiteral("已接收 1000 B"))) {
                 seen.label = dialog->labelText();
                 counter.paints = 0;
-                api->Text_Test->viewport()->update();
+                control<ResultBox>(api, "Text_Test")->viewport()->update();
                 state = 1;
             } else if (state == 1 && counter.paints > 0) {
                 seen.painted = true;
@@ -135,7 +136,8 @@ private slots:
             }
         });
         driver.start();
-        QTest::mouseClick(api->Cmd_Test, Qt::LeftButton);  // returns once the request has ended
+        QTest::mouseClick(control<QPushButton>(api, "Cmd_Test"),
+                          Qt::LeftButton);  // returns once the request has ended
         driver.stop();
 
         QVERIFY2(seen.label.contains(server.hostAndPort()), qPrintable(seen.label));
@@ -147,7 +149,8 @@ private slots:
         QVERIFY2(message.text.contains(QStringLiteral("取消")), qPrintable(message.text));
         QVERIFY2(message.text.contains(server.hostAndPort()), qPrintable(message.text));
         QVERIFY(!message.text.contains(QStringLiteral("TOKENMARK42")));
-        QCOMPARE(api->Text_Test->toPlainText(), QStringLiteral("earlier result"));
+        QCOMPARE(control<ResultBox>(api, "Text_Test")->toPlainText(),
+                 QStringLiteral("earlier result"));
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!h.form->findChild<QProgressDialog*>());
         QCOMPARE(FaultFiles::read(h.settingsPath()), settings);
@@ -185,11 +188,11 @@ private slots:
         QVERIFY(api);
         const QByteArray settings = FaultFiles::read(h.settingsPath());
 
-        QTest::mouseClick(api->Cmd_Test, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(api, "Cmd_Test"), Qt::LeftButton);
         QCOMPARE(server.requestCount(), 1);
         if (reasonPart.isEmpty()) {
             QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
-            QCOMPARE(api->Text_Test->toPlainText(), shown);
+            QCOMPARE(control<ResultBox>(api, "Text_Test")->toPlainText(), shown);
         } else {
             QCOMPARE(h.messages.messages.size(), 1);
             const auto& message = h.messages.messages.first();
@@ -198,7 +201,8 @@ private slots:
             QVERIFY2(message.text.contains(reasonPart, Qt::CaseInsensitive),
                      qPrintable(message.text));
             QVERIFY(!message.text.contains(QStringLiteral("TOKENMARK42")));
-            QCOMPARE(api->Text_Test->toPlainText(), QStringLiteral("earlier result"));
+            QCOMPARE(control<ResultBox>(api, "Text_Test")->toPlainText(),
+                     QStringLiteral("earlier result"));
         }
         QCOMPARE(FaultFiles::read(h.settingsPath()), settings);
     }
@@ -270,16 +274,18 @@ private slots:
             QCOMPARE(q.c_expires_in, expected("2592000"));
             QCOMPARE(q.c_remind_in, QString());
             QCOMPARE(q.c_uid, QString());
-            QCOMPARE(form.authTab->Txt_AppKey->text(), expected("3123456789"));
+            QCOMPARE(control<QLineEdit>(form.authTab, "Txt_AppKey")->text(),
+                     expected("3123456789"));
 
             form.SSTab1->setCurrentWidget(form.publishTab);
             h.files.answer = picture;
-            QTest::mouseClick(form.publishTab->Cmd_Sel, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(form.publishTab, "Cmd_Sel"), Qt::LeftButton);
             QCOMPARE(h.files.questions.size(), 1);
             QCOMPARE(h.files.questions.first().initialDir,
                      withFile ? QStringLiteral("/old/pic.png") : folder);
-            QCOMPARE(form.publishTab->Text_PicLocation->text(), picture);
-            QCOMPARE(form.publishTab->Text_PicType->text(), QStringLiteral("png"));
+            QCOMPARE(control<QLineEdit>(form.publishTab, "Text_PicLocation")->text(), picture);
+            QCOMPARE(control<QLineEdit>(form.publishTab, "Text_PicType")->text(),
+                     QStringLiteral("png"));
             QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
         }
         h.form.reset();
@@ -328,7 +334,7 @@ private slots:
         QCOMPARE(FaultFiles::read(h.settingsPath()), original);
 
         h.files.answer = picture;
-        QTest::mouseClick(form.publishTab->Cmd_Sel, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form.publishTab, "Cmd_Sel"), Qt::LeftButton);
         QCOMPARE(h.files.questions.value(0).initialDir, QStringLiteral("/old/pic.png"));
         QCOMPARE(FaultFiles::read(h.settingsPath()),
                  before + section + "customPicPATH=" + picture.toUtf8() + after);
@@ -346,8 +352,8 @@ private slots:
         Form_Quillo& form = h.open();
         form.show();
         QVERIFY2(waitUntilShown(&form), "the window on screen");
-        QListWidget* list = form.apiTab->List_API;
-        QTest::mouseClick(form.apiTab->Cmd_LoadAPI, Qt::LeftButton);
+        QListWidget* list = control<QListWidget>(form.apiTab, "List_API");
+        QTest::mouseClick(control<QPushButton>(form.apiTab, "Cmd_LoadAPI"), Qt::LeftButton);
         QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
         QCOMPARE(list->count(), 100000);
         QCOMPARE(list->item(0)->text(), QStringLiteral("接口0|t/m0|a=&b|get|/wiki/t/m0"));
@@ -399,14 +405,14 @@ private slots:
         PublishTab* tab = form.publishTab;
         form.SSTab1->setCurrentWidget(tab);
         h.files.answer = picture;
-        QTest::mouseClick(tab->Cmd_Sel, Qt::LeftButton);
-        tab->Text_C->setPlainText(QStringLiteral("零字节的图片"));
-        tab->Text_R->setPlainText(QStringLiteral("earlier result"));
-        QVERIFY(tab->Check_pic->isChecked());
-        QTest::mouseClick(tab->Cmd_Publish, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Sel"), Qt::LeftButton);
+        control<LimitedPlainTextEdit>(tab, "Text_C")->setPlainText(QStringLiteral("零字节的图片"));
+        control<ResultBox>(tab, "Text_R")->setPlainText(QStringLiteral("earlier result"));
+        QVERIFY(control<QCheckBox>(tab, "Check_pic")->isChecked());
+        QTest::mouseClick(control<QPushButton>(tab, "Cmd_Publish"), Qt::LeftButton);
 
         QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
-        const QString answer = tab->Text_R->toPlainText();
+        const QString answer = control<ResultBox>(tab, "Text_R")->toPlainText();
         const QJsonObject error = QJsonDocument::fromJson(answer.toUtf8()).object();
         QCOMPARE(error.value("error_code").toInt(), int(ApiErrors::kPictureEmpty));
         QVERIFY2(!error.value("error").toString().isEmpty(), qPrintable(answer));

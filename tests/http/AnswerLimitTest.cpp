@@ -44,7 +44,7 @@ TEST(AnswerLimit, AnAnswerPastTheLimitEndsTheTransferWithAMessageNamingIt) {
         SCOPED_TRACE(c.path);
         const std::size_t before = sent();
         const auto started = std::chrono::steady_clock::now();
-        HttpRequest request;
+        HttpRequest request(RequestContext{});
         request.open("GET", server.url(QString::fromLatin1(c.path)));
         try {
             request.send();

@@ -23,13 +23,10 @@ struct Sent {
 
 class CurlCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override { Exchange::setLog(&log); }
-    void TearDown() override { Exchange::setLog(nullptr); }
-
     // The program's request and then the copy's: both as the server saw them.
     std::pair<LoopbackServer::Request, LoopbackServer::Request> both(
         const Sent& sent, CurlCommand::Secrets secrets = CurlCommand::Secrets::Revealed) {
-        HttpRequest request;
+        HttpRequest request(RequestContext{&log});
         request.open(sent.method, sent.url);
         for (const auto& [name, value] : sent.headers) request.setRequestHeader(name, value);
         if (sent.body)

@@ -233,15 +233,13 @@ TEST_F(CurlImportTest, EachCommandGivesTheRequestCurlSends) {
 // The program's own copy of a logged exchange reads back as that exchange's request.
 TEST_F(CurlImportTest, TheProgramsOwnCopyReadsBackAsTheSameRequest) {
     ExchangeLog log;
-    Exchange::setLog(&log);
-    HttpRequest request;
+    HttpRequest request(RequestContext{&log});
     request.open(QStringLiteral("POST"),
                  server.url(QStringLiteral("/oauth2/access_token?code=C&q=it's a {x}")));
     request.setRequestHeader(QStringLiteral("Content-Type"),
                              QStringLiteral("application/x-www-form-urlencoded"));
     request.setRequestHeader(QStringLiteral("Authorization"), QStringLiteral("OAuth2 T'1"));
     request.send(QByteArray("client_secret=S&status=a\nb"));
-    Exchange::setLog(nullptr);
     const ExchangeRecord& sent = *log.rows().last();
     const ExchangeRecord back =
         CurlImport::parse(CurlCommand::command(sent, CurlCommand::Secrets::Revealed), dir.path());

@@ -14,7 +14,7 @@
 namespace {
 
 ExchangeRecord sendLike(const ExchangeRecord& r, ExchangeLog& log) {
-    HttpRequest request;
+    HttpRequest request(RequestContext{&log});
     request.open(r.method, r.url);
     for (const auto& [name, value] : r.requestHeaders) request.setRequestHeader(name, value);
     QByteArray body;
@@ -27,12 +27,7 @@ class ExchangeDiffSandboxTest : public SandboxFixture {
 protected:
     void SetUp() override {
         SandboxFixture::SetUp();
-        Exchange::setLog(&log);
         token = QString::fromStdString(obtainToken());
-    }
-    void TearDown() override {
-        Exchange::setLog(nullptr);
-        SandboxFixture::TearDown();
     }
 
     ExchangeRecord publish(const QString& token, const QByteArray& body) {

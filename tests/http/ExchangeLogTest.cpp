@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "CancellingMonitor.h"
-#include "ScopedMonitor.h"
 #include "http/ExchangeLog.h"
 #include "http/ExchangeTap.h"
 #include "http/ExchangeText.h"
@@ -18,11 +17,11 @@
 
 namespace {
 
-// Installs a log for the lifetime of the guard.
-struct InstalledLog {
+// A log and the requests' context that writes to it.
+struct LoggedRequests {
     ExchangeLog log;
-    explicit InstalledLog(ExchangeLog::Limits limits = {}) : log(limits) { Exchange::setLog(&log); }
-    ~InstalledLog() { Exchange::setLog(nullptr); }
+    RequestContext context{&log};
+    explicit LoggedRequests(ExchangeLog::Limits limits = {}) : log(limits) {}
 };
 
 const QByteArray kBoundary = "---------------------------16120d0f";
@@ -42,28 +41,28 @@ TEST(ExchangeLogTest, GetFormAndMultipartEachGiveOneRowAsSentAndAnswered) {
     reply.headers = {{"Content-Type", "application/json"}};
     reply.body = R"({"id":9007199254740993,"text":"ok"})";
     server.setReply("/2/t/add.json", reply);
-    InstalledLog installed;
+    LoggedRequests logged;
 
     {
         const ExchangeAction action(QStringLiteral("测试结果"));
-        HttpRequest get;
+        HttpRequest get(logged.context);
         get.open("GET", server.url(QStringLiteral("/2/t/show.json?access_token=SECRET1&id=5")));
         get.send();
     }
     {
         const ExchangeAction action(QStringLiteral("发布"));
-        HttpRequest form;
+        HttpRequest form(logged.context);
         form.open("POST", server.url(QStringLiteral("/2/t/add.json")));
         form.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
         form.send(QStringLiteral("status=caf%C3%A9 a&b"));
     }
-    HttpRequest multipart;
+    HttpRequest multipart(logged.context);
     multipart.open("POST", server.url(QStringLiteral("/2/t/add_pic.json")));
     multipart.setRequestHeader("Content-Type",
                                "multipart/form-data; boundary=" + QString::fromLatin1(kBoundary));
     multipart.send(multipartBody());
 
-    const auto rows = installed.log.rows();
+    const auto rows = logged.log.rows();
     ASSERT_EQ(rows.size(), 3);
     const ExchangeRecord& get = *rows[0];
     EXPECT_EQ(get.action, QStringLiteral("测试结果"));
@@ -117,15 +116,15 @@ TEST(ExchangeLogTest, NestedActionsJoinAndEndWithTheirScope) {
 }
 
 TEST(ExchangeLogTest, AnExchangeWithoutAnswerIsARowWithItsReason) {
-    InstalledLog installed;
-    HttpRequest request;
+    LoggedRequests logged;
+    HttpRequest request(logged.context);
     const QString url = QStringLiteral("http://127.0.0.1:%1/2/t/add.json?access_token=SECRET2")
                             .arg(LoopbackServer::closedPort());
     request.open("POST", url);
     request.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
     EXPECT_THROW(request.send(QStringLiteral("status=x")), TransportError);
 
-    const auto rows = installed.log.rows();
+    const auto rows = logged.log.rows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_FALSE(rows[0]->answered());
     EXPECT_EQ(rows[0]->status, 0);
@@ -143,7 +142,7 @@ TEST(ExchangeLogTest, EachRowCarriesCurlsTimingPhases) {
     LoopbackServer server;
     server.setReply("/to", answers::canned(200, "text/plain", "ok"));
     server.setReply("/from", answers::redirect(302, "/to"));
-    InstalledLog installed;
+    LoggedRequests logged;
     const struct {
         const char* path;
         long redirects;
@@ -154,10 +153,10 @@ TEST(ExchangeLogTest, EachRowCarriesCurlsTimingPhases) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        HttpRequest request;
+        HttpRequest request(logged.context);
         request.open("GET", QString::fromStdString(server.url(c.path)));
         request.send();
-        const ExchangeTiming timing = installed.log.rows().last()->timing;
+        const ExchangeTiming timing = logged.log.rows().last()->timing;
         EXPECT_EQ(timing.redirects, c.redirects);
         QStringList names;
         qint64 steps = 0;
@@ -172,27 +171,26 @@ TEST(ExchangeLogTest, EachRowCarriesCurlsTimingPhases) {
         EXPECT_LE(steps, timing.total);
         EXPECT_LE(timing.redirect, timing.total);
         EXPECT_EQ(c.redirects > 0, timing.redirect > 0);
-        const QString pane = ExchangeText::answerHeadText(*installed.log.rows().last());
+        const QString pane = ExchangeText::answerHeadText(*logged.log.rows().last());
         EXPECT_TRUE(pane.contains(QStringLiteral("用时分解：域名解析 "))) << pane.toStdString();
     }
     // A refused connection still tells how long the lookup and the attempt took.
-    HttpRequest refused;
+    HttpRequest refused(logged.context);
     refused.open("GET", QStringLiteral("http://127.0.0.1:%1/").arg(LoopbackServer::closedPort()));
     EXPECT_THROW(refused.send(), TransportError);
-    EXPECT_TRUE(installed.log.rows().last()->timing.known());
+    EXPECT_TRUE(logged.log.rows().last()->timing.known());
 }
 
 TEST(ExchangeLogTest, ACancelByTheUserIsARowSayingSo) {
-    InstalledLog installed;
+    LoggedRequests logged;
     LoopbackServer server;
     server.setReply("/stall", {200, {}, "", true});
     CancellingMonitor monitor(server);
-    ScopedMonitor scoped(&monitor);
-    HttpRequest request;
+    HttpRequest request(RequestContext{&logged.log, &monitor});
     request.open("GET", QString::fromStdString(server.url("/stall")));
     EXPECT_THROW(request.send(), TransportError);
 
-    const auto rows = installed.log.rows();
+    const auto rows = logged.log.rows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]->failure, QStringLiteral("已取消"));
     EXPECT_EQ(ExchangeText::statusCell(*rows[0]), QStringLiteral("已取消"));
@@ -205,20 +203,20 @@ TEST(ExchangeLogTest, RowsAndBodiesStayWithinTheLimits) {
     reply.body.replace(0, 5, "first");
     reply.body.replace(995, 5, "last.");
     server.setReply("/big", reply);
-    InstalledLog installed({3, 100});
+    LoggedRequests logged({3, 100});
 
     const QByteArray sent = QByteArray(5000, 'x');
     for (int i = 0; i < 5; ++i) {
-        HttpRequest request;
+        HttpRequest request(logged.context);
         request.open("POST", server.url(QStringLiteral("/big")));
         request.send(sent);
     }
-    const auto rows = installed.log.rows();
+    const auto rows = logged.log.rows();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.first()->id, 3);
     EXPECT_EQ(rows.last()->id, 5);
-    EXPECT_EQ(installed.log.find(2), nullptr);
-    EXPECT_EQ(installed.log.find(4)->id, 4);
+    EXPECT_EQ(logged.log.find(2), nullptr);
+    EXPECT_EQ(logged.log.find(4)->id, 4);
     for (const auto& row : rows) {
         EXPECT_EQ(row->answer.size, 1000);
         EXPECT_FALSE(row->answer.complete());
@@ -230,8 +228,8 @@ TEST(ExchangeLogTest, RowsAndBodiesStayWithinTheLimits) {
         EXPECT_FALSE(row->bodyComplete());
         EXPECT_EQ(row->bytesSent, 5000);
     }
-    installed.log.clear();
-    EXPECT_TRUE(installed.log.rows().isEmpty());
+    logged.log.clear();
+    EXPECT_TRUE(logged.log.rows().isEmpty());
 }
 
 TEST(ExchangeLogTest, AWholeBodyWithinTheLimitIsSharedNotCopied) {
@@ -285,7 +283,7 @@ void expectLoggedByPieces(const ExchangeRecord& r, const QString& path, qint64 f
 
 TEST(ExchangeLogTest, APieceBodyIsLoggedByItsPiecesAndTheFileIsNotRead) {
     LoopbackServer server;
-    InstalledLog installed({10, 1024});
+    LoggedRequests logged({10, 1024});
     QTemporaryDir dir;
     const QString path = dir.filePath("big.png");
     const qint64 fileSize = 1ll << 30;  // sparse: only its first bytes are ever read
@@ -298,7 +296,7 @@ TEST(ExchangeLogTest, APieceBodyIsLoggedByItsPiecesAndTheFileIsNotRead) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     {
         ExchangeTap tap(
-            easy, "POST", QString::fromStdString(url),
+            &logged.log, easy, "POST", QString::fromStdString(url),
             {{QStringLiteral("Content-Type"), QStringLiteral("multipart/form-data; boundary=zz")}},
             nullptr, answer);
         tap.sending(picturePieces(path, fileSize));
@@ -306,7 +304,7 @@ TEST(ExchangeLogTest, APieceBodyIsLoggedByItsPiecesAndTheFileIsNotRead) {
     }
     curl_easy_cleanup(easy);
 
-    const auto rows = installed.log.rows();
+    const auto rows = logged.log.rows();
     ASSERT_EQ(rows.size(), 1);
     expectLoggedByPieces(*rows[0], path, fileSize);
 }
@@ -314,18 +312,18 @@ TEST(ExchangeLogTest, APieceBodyIsLoggedByItsPiecesAndTheFileIsNotRead) {
 // The request streams the pieces and hands the same pieces to the log.
 TEST(ExchangeLogTest, ABodySentAsPiecesReachesTheLogAsThosePieces) {
     LoopbackServer server;
-    InstalledLog installed;
+    LoggedRequests logged;
     QTemporaryDir dir;
     const QString path = dir.filePath("big.png");
     const qint64 fileSize = 3000;
     writePicture(path, fileSize);
 
-    HttpRequest request;
+    HttpRequest request(logged.context);
     request.open("POST", server.url(QStringLiteral("/2/statuses/upload.json")));
     request.setRequestHeader("Content-Type", "multipart/form-data; boundary=zz");
     request.send(picturePieces(path, fileSize));
 
-    const auto rows = installed.log.rows();
+    const auto rows = logged.log.rows();
     ASSERT_EQ(rows.size(), 1);
     expectLoggedByPieces(*rows[0], path, fileSize);
     EXPECT_EQ(rows[0]->status, 200);

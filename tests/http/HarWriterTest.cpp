@@ -51,11 +51,6 @@ protected:
             << "the HAR schema is missing from " QUILLO_HAR_SCHEMA_DIR
                ": scripts/install-deps.sh fetches it (npm package har-schema)";
         token = QString::fromStdString(obtainToken());
-        Exchange::setLog(&log);
-    }
-    void TearDown() override {
-        Exchange::setLog(nullptr);
-        SandboxFixture::TearDown();
     }
 
     QString api(const QString& method) const {
@@ -64,7 +59,7 @@ protected:
 
     void send(const QString& method, const QString& url, const QByteArray& body,
               const QList<QPair<QString, QString>>& headers) {
-        HttpRequest request;
+        HttpRequest request(RequestContext{&log});
         request.open(method, url);
         for (const auto& [n, v] : headers) request.setRequestHeader(n, v);
         try {
@@ -110,7 +105,7 @@ TEST_F(HarWriterTest, ValidatesReadsBackAndHoldsNoSecret) {
     ExchangeRecord imported = CurlImport::parse(
         "curl " + api("t/add.json") + " -d 'client_secret=S3CR3TS3CR3T&status=a'", "/");
     log.add(imported);
-    Exchange::noteCodeCapture(QStringLiteral("http://h/cb?code=C0DEC0DE"),
+    Exchange::noteCodeCapture(&log, QStringLiteral("http://h/cb?code=C0DEC0DE"),
                               QStringLiteral("取到授权码"));
 
     const QString masked = write(HarWriter::Secrets::Masked, "masked.har");

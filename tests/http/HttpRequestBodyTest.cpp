@@ -12,7 +12,6 @@
 #include <random>
 #include <thread>
 
-#include "ScopedMonitor.h"
 #include "http/HttpRequest.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/PausingReceiver.h"
@@ -77,7 +76,7 @@ TEST_F(RequestBodyTest, PiecesGoOutInOrderWithTheirTotalLength) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        HttpRequest request;
+        HttpRequest request(RequestContext{});
         request.open(QString::fromLatin1(c.method), QString::fromStdString(m_server.url("/in")));
         request.send(c.body);
         EXPECT_EQ(request.status(), 200);
@@ -93,7 +92,7 @@ TEST_F(RequestBodyTest, ARedirectThatKeepsThePostSendsTheWholeBodyAgain) {
     const QByteArray bytes = randomBytes(3 * 1024 * 1024, 2);
     const QString path = file("pic.bin", bytes);
     m_server.setReply("/start", {307, {{"Location", "/end"}}, "moved", false});
-    HttpRequest request;
+    HttpRequest request(RequestContext{});
     request.open("POST", QString::fromStdString(m_server.url("/start")));
     request.send(RequestBody{{bytesPiece("<"), filePiece(path, bytes.size()), bytesPiece(">")}});
     const auto all = m_server.requests();
@@ -122,7 +121,7 @@ TEST_F(RequestBodyTest, AFileNotAsSizedSendsNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        HttpRequest request;
+        HttpRequest request(RequestContext{});
         request.open("POST", QString::fromStdString(m_server.url("/in")));
         try {
             request.send(RequestBody{{bytesPiece("before"), c.piece}});
@@ -188,7 +187,7 @@ TEST_F(RequestBodyTest, AFileThatChangesWhileSentCutsTheTransferOff) {
         PausingReceiver receiver(1 << 20, c.change);
         const RequestBody body{{bytesPiece("head"), filePiece(first, kSize), filePiece(second, 4),
                                 bytesPiece("tail")}};
-        HttpRequest request;
+        HttpRequest request(RequestContext{});
         request.open("POST", QString::fromStdString(receiver.url()));
         try {
             request.send(body);
@@ -210,7 +209,7 @@ TEST_F(RequestBodyTest, AFileThatChangesWhileSentCutsTheTransferOff) {
 // /proc's files say they are empty and are not: what follows the size counts as growth.
 TEST_F(RequestBodyTest, AFileWithMoreThanItsSizeIsNotSentWhole) {
     PausingReceiver receiver(0, {});
-    HttpRequest request;
+    HttpRequest request(RequestContext{});
     request.open("POST", QString::fromStdString(receiver.url()));
     try {
         request.send(RequestBody{{bytesPiece("x"), filePiece("/proc/self/status", 0)}});
@@ -255,9 +254,9 @@ TEST_F(RequestBodyTest, StreamsFromAWorkerThreadWithProgressAndCancel) {
     const QString path = file("pic.bin", randomBytes(kSize, 4));
     const RequestBody body{{bytesPiece("head"), filePiece(path, kSize)}};
     ThreadMonitor monitor;
-    ScopedMonitor installed(&monitor);
+    const RequestContext context{nullptr, &monitor};
     {
-        HttpRequest request;
+        HttpRequest request(context);
         request.open("POST", QString::fromStdString(m_server.url("/in")));
         request.send(body);
         EXPECT_EQ(m_server.lastRequest().body.size(), static_cast<size_t>(body.size()));
@@ -266,7 +265,7 @@ TEST_F(RequestBodyTest, StreamsFromAWorkerThreadWithProgressAndCancel) {
     }
     PausingReceiver receiver(1 << 20,
                              [&] { monitor.progress.load()->cancelRequested.store(true); });
-    HttpRequest request;
+    HttpRequest request(context);
     request.open("POST", QString::fromStdString(receiver.url()));
     try {
         request.send(body);
@@ -324,9 +323,8 @@ TEST(RequestProgressTest, SentCountsWhatLeftTheMachineNotWhatTheSocketTook) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
     SamplingMonitor monitor(paused, sampled, kReadFirst);
-    ScopedMonitor installed(&monitor);
     const QByteArray body = randomBytes(32 << 20, 7);
-    HttpRequest request;
+    HttpRequest request(RequestContext{nullptr, &monitor});
     request.open("POST", QString::fromStdString(receiver.url()));
     request.send(body);
     receiver.finish();

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "CancellingMonitor.h"
-#include "ScopedMonitor.h"
 #include "http/HttpRequest.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -36,7 +35,7 @@ TEST_F(HttpRequestTest, GetPutsTheAddressOnTheWireAsGiven) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
-        HttpRequest request;
+        HttpRequest request(RequestContext{});
         request.open("GET", q(server.url("")) + c.target);
         request.send();
         const auto got = server.lastRequest();
@@ -51,7 +50,7 @@ TEST_F(HttpRequestTest, GetPutsTheAddressOnTheWireAsGiven) {
 
 // curl would take "#b&access_token=T" as a fragment and never send it.
 TEST_F(HttpRequestTest, AHashInAValueArrivesWithEverythingAfterIt) {
-    HttpRequest request;
+    HttpRequest request(RequestContext{});
     request.open("GET", q(server.url("/2/search#tag.json?q=a#b&access_token=T&x=##")));
     request.send();
     const QUrl arrived(q("http://h" + server.lastRequest().target));
@@ -94,7 +93,7 @@ TEST_F(HttpRequestTest, BodiesMethodsAndHeaders) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HttpRequest request;
+        HttpRequest request(RequestContext{});
         request.open(c.method, q(server.url("/b")));
         if (!c.contentType.isEmpty()) request.setRequestHeader("Content-Type", c.contentType);
         c.send(request);
@@ -110,7 +109,7 @@ TEST_F(HttpRequestTest, BodiesMethodsAndHeaders) {
 }
 
 TEST_F(HttpRequestTest, RepeatedAndEmptyHeaders) {
-    HttpRequest request;
+    HttpRequest request(RequestContext{});
     request.open("GET", q(server.url("/h")));
     request.setRequestHeader("X-One", "a");
     request.setRequestHeader("x-one", "b");
@@ -133,7 +132,7 @@ TEST_F(HttpRequestTest, PostWithoutBodyDoesNotReadStandardInput) {
     dup2(fds[0], 0);
     close(fds[0]);
 
-    HttpRequest request;
+    HttpRequest request(RequestContext{});
     request.open("POST", q(server.url("/token")));
     request.send();
 
@@ -169,7 +168,7 @@ TEST_F(HttpRequestTest, AnswersOfEveryStatusComeBackWithBodyAndCharset) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.path + (whileTransferring ? " while transferring" : " when read"));
             server.setReply(c.path, {c.status, {{"Content-Type", c.contentType}}, c.body, false});
-            HttpRequest request;
+            HttpRequest request(RequestContext{});
             request.open("GET", q(server.url(c.path)));
             if (whileTransferring) request.decodeWhileTransferring();
             request.send();
@@ -195,7 +194,7 @@ TEST_F(HttpRequestTest, FollowsRedirectsAsABrowserDoes) {
         SCOPED_TRACE(c.status);
         server.setReply("/start", {c.status, {{"Location", "/end?from=start"}}, "moved", false});
         const size_t before = server.requests().size();
-        HttpRequest request;
+        HttpRequest request(RequestContext{});
         request.open("POST", q(server.url("/start")));
         request.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
         request.send(QStringLiteral("k=v"));
@@ -230,7 +229,7 @@ TEST_F(HttpRequestTest, TransportFailuresThrowWithHostReasonAndNoSecret) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HttpRequest request;
+        HttpRequest request(RequestContext{});
         request.open("GET", c.url);
         try {
             request.send();
@@ -255,7 +254,7 @@ TEST_F(HttpRequestTest, TransportFailuresThrowWithHostReasonAndNoSecret) {
 
 TEST_F(HttpRequestTest, ConnectionRefusedMessageIsForAPerson) {
     const int port = LoopbackServer::closedPort();
-    HttpRequest request;
+    HttpRequest request(RequestContext{});
     request.open("POST", QStringLiteral("http://127.0.0.1:%1/oauth2/access_token").arg(port));
     try {
         request.send();
@@ -275,8 +274,7 @@ TEST_F(HttpRequestTest, ConnectionRefusedMessageIsForAPerson) {
 TEST_F(HttpRequestTest, CancelEndsAStalledRequest) {
     server.setReply("/stall", {200, {}, "", true});
     CancellingMonitor monitor(server);
-    ScopedMonitor installed(&monitor);
-    HttpRequest request;
+    HttpRequest request(RequestContext{nullptr, &monitor});
     request.open("GET", q(server.url("/stall?access_token=TOK")));
     try {
         request.send();
@@ -309,8 +307,7 @@ TEST_F(HttpRequestTest, ProgressCountersFollowTheTransfer) {
     server.setReply("/up", {200, {{"Content-Type", "text/plain"}}, answer, false});
     const QByteArray body(1024 * 1024, 'b');
     RecordingMonitor monitor;
-    ScopedMonitor installed(&monitor);
-    HttpRequest request;
+    HttpRequest request(RequestContext{nullptr, &monitor});
     request.open("POST", q(server.url("/up")));
     request.send(body);
     EXPECT_EQ(monitor.calls, 1);
@@ -322,7 +319,7 @@ TEST_F(HttpRequestTest, ProgressCountersFollowTheTransfer) {
 }
 
 TEST_F(HttpRequestTest, OpenAgainStartsAFreshRequest) {
-    HttpRequest request;
+    HttpRequest request(RequestContext{});
     request.open("GET", q(server.url("/first")));
     request.setRequestHeader("X-Old", "1");
     request.send();
@@ -341,7 +338,7 @@ TEST_F(HttpRequestTest, NothingCarriesOverToTheNextRequest) {
                     {200, {{"Content-Type", "text/plain; charset=gbk"}}, "one", false, true});
     server.setReply("/second", {200, {}, "two", false, true});
     {
-        HttpRequest first;
+        HttpRequest first(RequestContext{});
         first.open("PUT", q(server.url("/first")));
         first.setRequestHeader("X-Leak", "1");
         first.setRequestHeader("Content-Type", "text/plain");
@@ -350,7 +347,7 @@ TEST_F(HttpRequestTest, NothingCarriesOverToTheNextRequest) {
     }
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        HttpRequest next;
+        HttpRequest next(RequestContext{});
         next.open("GET", q(server.url("/second")));
         next.send();
         const auto got = server.lastRequest();

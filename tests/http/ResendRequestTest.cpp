@@ -15,10 +15,10 @@
 
 namespace {
 
-struct InstalledLog {
+// A log and the requests' context that writes to it.
+struct LoggedRequests {
     ExchangeLog log;
-    InstalledLog() { Exchange::setLog(&log); }
-    ~InstalledLog() { Exchange::setLog(nullptr); }
+    RequestContext context{&log};
 };
 
 const QByteArray kBoundary = "----resend7MA4YWxk";
@@ -26,7 +26,7 @@ const QByteArray kBoundary = "----resend7MA4YWxk";
 class ResendRequestTest : public ::testing::Test {
 protected:
     LoopbackServer server;
-    InstalledLog installed;
+    LoggedRequests logged;
     QTemporaryDir folder;
     QString picture;
     QString token = QStringLiteral("2.00SECRETTOKEN");
@@ -46,7 +46,7 @@ protected:
 
     // The four kinds of body, each sent once as the program would.
     void sendOriginal(int kind) {
-        HttpRequest r;
+        HttpRequest r(logged.context);
         switch (kind) {
             case 0:
                 r.open("GET", url("/2/t/home.json?access_token=") + token + "&count=3&q=%E4%BD%A0");
@@ -90,7 +90,7 @@ TEST_F(ResendRequestTest, UneditedGoesOutByteForByteAndHoldsNoSecret) {
     for (int kind = 0; kind < 4; ++kind) {
         SCOPED_TRACE(kind);
         sendOriginal(kind);
-        const auto original = installed.log.rows().last();
+        const auto original = logged.log.rows().last();
         const std::string sent = server.lastRequest().raw();
         QString why;
         const auto edit = ResendRequest::fromRecord(*original, &why);
@@ -102,42 +102,42 @@ TEST_F(ResendRequestTest, UneditedGoesOutByteForByteAndHoldsNoSecret) {
         for (const auto& part : edit->parts) shown << part.text;
         EXPECT_FALSE(shown.join(u'|').contains(u"SECRET")) << shown.join(u'|').toStdString();
 
-        HttpRequest again;
+        HttpRequest again(logged.context);
         edit->send(again, current());
         EXPECT_EQ(server.lastRequest().raw(), sent);
-        EXPECT_EQ(installed.log.rows().last()->resentFrom, original->id);
+        EXPECT_EQ(logged.log.rows().last()->resentFrom, original->id);
         EXPECT_EQ(original->resentFrom, 0);
     }
 }
 
 TEST_F(ResendRequestTest, EditedOnlyWhatChangedDiffersAndSecretsTakeTheirCurrentValue) {
     sendOriginal(1);
-    auto form = *ResendRequest::fromRecord(*installed.log.rows().last(), nullptr);
+    auto form = *ResendRequest::fromRecord(*logged.log.rows().last(), nullptr);
     ASSERT_EQ(form.fields.size(), 4);
     EXPECT_EQ(form.fields[0].value, QStringLiteral("a&b+1 1&c"));
     EXPECT_EQ(form.fields[1].value, QStringLiteral("***"));
     form.fields[0].value = QStringLiteral("新 a&b");
     token = QStringLiteral("2.00SECRETNEWER");  // 刷新授权 since
-    HttpRequest r;
+    HttpRequest r(logged.context);
     form.send(r, current());
     EXPECT_EQ(server.lastRequest().body,
               "status=%E6%96%B0%20a%26b&access_token=2.00SECRETNEWER&lat=&x=%7e");
 
     sendOriginal(0);
-    auto get = *ResendRequest::fromRecord(*installed.log.rows().last(), nullptr);
+    auto get = *ResendRequest::fromRecord(*logged.log.rows().last(), nullptr);
     get.method = QStringLiteral("GET");
     get.url.replace(QStringLiteral("count=3"), QStringLiteral("count=5"));
-    HttpRequest g;
+    HttpRequest g(logged.context);
     get.send(g, current());
     EXPECT_EQ(server.lastRequest().target,
               "/2/t/home.json?access_token=2.00SECRETNEWER&count=5&q=%E4%BD%A0");
 
     sendOriginal(2);
-    auto multipart = *ResendRequest::fromRecord(*installed.log.rows().last(), nullptr);
+    auto multipart = *ResendRequest::fromRecord(*logged.log.rows().last(), nullptr);
     ASSERT_EQ(multipart.parts.size(), 3);
     EXPECT_EQ(multipart.parts[2].filePath, picture);
     multipart.parts[0].text = QStringLiteral("改过");
-    HttpRequest m;
+    HttpRequest m(logged.context);
     multipart.send(m, current());
     const auto parts = httplibParts(server.lastRequest());
     EXPECT_EQ(parts.find("status")->second.content, "改过");
@@ -148,10 +148,10 @@ TEST_F(ResendRequestTest, EditedOnlyWhatChangedDiffersAndSecretsTakeTheirCurrent
     EXPECT_EQ(parts.find("pic")->second.filename, "p.png");
 
     sendOriginal(3);
-    auto raw = *ResendRequest::fromRecord(*installed.log.rows().last(), nullptr);
+    auto raw = *ResendRequest::fromRecord(*logged.log.rows().last(), nullptr);
     EXPECT_EQ(raw.headers[1].second, QStringLiteral("OAuth2 ***"));
     raw.raw = R"({"id":9007199254740993})";
-    HttpRequest p;
+    HttpRequest p(logged.context);
     raw.send(p, current());
     EXPECT_EQ(server.lastRequest().body, R"({"id":9007199254740993})");
     EXPECT_EQ(server.lastRequest().header("Authorization"), "OAuth2 2.00SECRETNEWER");

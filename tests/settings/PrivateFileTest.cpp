@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "settings/Module_ini.h"
+#include "settings/SettingsNotices.h"
 
 #include <QStringList>
 
@@ -14,14 +15,14 @@ class PrivateFileTest : public SettingsFile {
 protected:
     void SetUp() override {
         SettingsFile::SetUp();
-        Module_ini::SetNoticeHandler([this](const QString& text) { m_notices << text; });
+        m_told.setHandler([this](const QString& text) { m_notices << text; });
     }
-    void TearDown() override { Module_ini::SetNoticeHandler(nullptr); }
 
     void chmodFile(mode_t mode) const {
         ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), mode), 0);
     }
 
+    SettingsNotices m_told;
     QStringList m_notices;
 };
 
@@ -46,7 +47,7 @@ TEST_F(PrivateFileTest, SecretsInAFileOthersMayReadMakeItPrivateOnce) {
         m_notices.clear();
         put(c.file);
         chmodFile(c.mode);
-        Module_ini::WriteIniValue("Quillo", "customPicPATH", "/a.png");
+        Module_ini::WriteIniValue("Quillo", "customPicPATH", "/a.png", &m_told);
         EXPECT_EQ(modeOf(path()), c.after);
         EXPECT_EQ(bytes(), c.file + "customPicPATH=/a.png\n");
         ASSERT_EQ(m_notices.size(), c.after != c.mode ? 1 : 0);
@@ -55,7 +56,7 @@ TEST_F(PrivateFileTest, SecretsInAFileOthersMayReadMakeItPrivateOnce) {
             EXPECT_TRUE(m_notices[0].contains(QStringLiteral("只有您本人")));
         }
         // Later writes find it private: nothing more to tell.
-        Module_ini::WriteIniValue("Quillo", "customPicPATH", "/b.png");
+        Module_ini::WriteIniValue("Quillo", "customPicPATH", "/b.png", &m_told);
         EXPECT_EQ(m_notices.size(), c.after != c.mode ? 1 : 0);
     }
 }
@@ -79,7 +80,7 @@ TEST_F(PrivateFileTest, EveryOccurrenceOfASecretCounts) {
         m_notices.clear();
         put(c.file);
         chmodFile(0644);
-        Module_ini::WriteIniValue("Quillo", "customPicPATH", "/a.png");
+        Module_ini::WriteIniValue("Quillo", "customPicPATH", "/a.png", &m_told);
         EXPECT_EQ(modeOf(path()), c.after);
         EXPECT_EQ(m_notices.size(), c.after == 0644 ? 0 : 1);
     }
@@ -90,28 +91,28 @@ TEST_F(PrivateFileTest, EveryOccurrenceOfASecretCounts) {
 TEST_F(PrivateFileTest, WriteThatChangesNoByteAndWriteOfTheSecretItself) {
     put("[Quillo]\nApp_Secret=s\ncode=\n");
     chmodFile(0666);
-    EXPECT_EQ(Module_ini::ReadIniValue("Quillo", "code", QString()), QString());
+    EXPECT_EQ(Module_ini::ReadIniValue("Quillo", "code", QString(), &m_told), QString());
     EXPECT_EQ(modeOf(path()), 0600u);
     EXPECT_EQ(bytes(), "[Quillo]\nApp_Secret=s\ncode=\n");
     EXPECT_EQ(m_notices.size(), 1);
 
     put("[Quillo]\n");
     chmodFile(0644);
-    Module_ini::WriteIniValue("Quillo", "access_Token", "t");
+    Module_ini::WriteIniValue("Quillo", "access_Token", "t", &m_told);
     EXPECT_EQ(modeOf(path()), 0600u);
     EXPECT_EQ(m_notices.size(), 2);
 }
 
 TEST_F(PrivateFileTest, NoticeWaitsForAHandler) {
-    Module_ini::SetNoticeHandler(nullptr);
+    m_told.setHandler(nullptr);
     put("[Quillo]\nApp_Secret=s\n");
     chmodFile(0644);
-    Module_ini::WriteIniValue("Quillo", "k", "v");
+    Module_ini::WriteIniValue("Quillo", "k", "v", &m_told);
     EXPECT_EQ(modeOf(path()), 0600u);
     EXPECT_TRUE(m_notices.isEmpty());
-    Module_ini::SetNoticeHandler([this](const QString& text) { m_notices << text; });
+    m_told.setHandler([this](const QString& text) { m_notices << text; });
     EXPECT_EQ(m_notices.size(), 1);
-    Module_ini::SetNoticeHandler([this](const QString& text) { m_notices << text; });
+    m_told.setHandler([this](const QString& text) { m_notices << text; });
     EXPECT_EQ(m_notices.size(), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "settings/IniFile.h"
 #include "settings/IniText.h"
 #include "settings/Module_ini.h"
+#include "settings/SettingsNotices.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -97,10 +98,11 @@ TEST_F(WriteLockTest, ALockHeldPastTheWaitStoresNothingAndSaysSo) {
     EXPECT_EQ(bytes(), "[Quillo]\nremind=old\n");
 
     QStringList notices;
-    Module_ini::SetNoticeHandler([&notices](const QString& text) { notices << text; });
+    SettingsNotices told;
+    told.setHandler([&notices](const QString& text) { notices << text; });
     QElapsedTimer waited;
     waited.start();
-    Module_ini::WriteIniValue("Quillo", "remind", "new");
+    Module_ini::WriteIniValue("Quillo", "remind", "new", &told);
     EXPECT_GE(waited.elapsed(), 1900);  // the user's writes wait 2 seconds
     EXPECT_EQ(bytes(), "[Quillo]\nremind=old\n");
     ASSERT_EQ(notices.size(), 1);
@@ -111,7 +113,7 @@ TEST_F(WriteLockTest, ALockHeldPastTheWaitStoresNothingAndSaysSo) {
 
     // The holder seems stuck: the next write waits briefly only, and tells again.
     waited.restart();
-    Module_ini::WriteIniValue("Quillo", "uid", "1");
+    Module_ini::WriteIniValue("Quillo", "uid", "1", &told);
     EXPECT_LT(waited.elapsed(), 1000);
     ASSERT_EQ(notices.size(), 2);
     EXPECT_TRUE(notices[1].contains(QStringLiteral("等了 0.1 秒"))) << notices[1].toStdString();
@@ -120,13 +122,12 @@ TEST_F(WriteLockTest, ALockHeldPastTheWaitStoresNothingAndSaysSo) {
     // Once it lets go, writes get through, and wait in full again after that.
     other.release();
     EXPECT_EQ(quick.writeValue("Quillo", "remind", "new"), IniFile::Written::Stored);
-    Module_ini::WriteIniValue("Quillo", "uid", "1");
+    Module_ini::WriteIniValue("Quillo", "uid", "1", &told);
     EXPECT_EQ(bytes(), "[Quillo]\nremind=new\nuid=1\n");
     ASSERT_TRUE(other.take());
     waited.restart();
-    Module_ini::WriteIniValue("Quillo", "uid", "2");
+    Module_ini::WriteIniValue("Quillo", "uid", "2", &told);
     EXPECT_GE(waited.elapsed(), 1900);
-    Module_ini::SetNoticeHandler(nullptr);
     EXPECT_EQ(notices.size(), 3);
     other.release();
     Module_ini::WriteIniValue("Quillo", "uid", "2");  // leaves nothing stuck for the next test

@@ -3,6 +3,7 @@
 //   settings_writer PATH distinct PREFIX COUNT   PREFIX1..PREFIXCOUNT, each = its number
 //   settings_writer PATH repeat KEY COUNT        KEY = 1, 2, ... COUNT, one write each
 #include "settings/Module_ini.h"
+#include "settings/SettingsNotices.h"
 
 #include <QString>
 
@@ -19,13 +20,14 @@ int main(int argc, char** argv) {
     const QString name = QString::fromLocal8Bit(argv[3]);
     const int count = std::atoi(argv[4]);
     int notices = 0;
-    Module_ini::SetNoticeHandler([&notices](const QString& text) {
+    SettingsNotices told;
+    told.setHandler([&notices](const QString& text) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         ++notices;
     });
     for (int i = 1; i <= count; ++i) {
         const QString key = repeat ? name : name + QString::number(i);
-        Module_ini::WriteIniValue(QStringLiteral("Quillo"), key, QString::number(i));
+        Module_ini::WriteIniValue(QStringLiteral("Quillo"), key, QString::number(i), &told);
     }
     return notices == 0 ? 0 : 1;
 }

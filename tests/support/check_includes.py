@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks the include graph: every include points down the stack of folders, the
 sandbox stands beside the program, tests include only their own folder and
-tests/support, and no file reaches itself through its includes.
+tests/support, no file reaches itself through its includes, and no file of a
+folder includes one of its folder's headers only for an error type that header
+brings along (it includes the error's own header instead).
 
 Usage: check_includes.py [SOURCE_ROOT]   (exit status 1 and one line per fault)
 """
@@ -19,6 +21,12 @@ SANDBOX_MAY_USE = {"sandbox", "text", "params"}
 PRODUCT = set(RANK) | {"sandbox"}
 SOURCE = re.compile(r"\.(h|hpp|cpp|cc)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# A class or struct defined here (not a forward declaration), at any depth.
+DEFINED_TYPE = re.compile(r'^\s*(?:class|struct|enum(?:\s+class)?)\s+(\w+)\b(?!\s*;)', re.M)
+# A function declared at namespace level: its name right before "(", unindented.
+FREE_FUNCTION = re.compile(r'^(?![#/ \t}])[\w:<>,*& ]*?\b(\w+)\s*\(', re.M)
+COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
+STRING = re.compile(r'"(?:\\.|[^"\\\n])*"')
 
 
 def files_under(root, top):
@@ -69,6 +77,59 @@ def allowed(source, target):
             return None
         return "%s/ includes %s" % (src[0], target)
     return None
+
+
+def declared_names(text):
+    """The types and free functions a header declares, split into error types and the rest."""
+    code = COMMENT.sub(" ", text)
+    types = set(DEFINED_TYPE.findall(code))
+    functions = set(FREE_FUNCTION.findall(code)) - {"Q_DECLARE_LOGGING_CATEGORY"}
+    errors = {name for name in types if name.endswith("Error")}
+    return errors, (types | functions) - errors
+
+
+def reachable(files, start):
+    """start and every file it includes, directly or not."""
+    seen, todo = set(), [start]
+    while todo:
+        current = todo.pop()
+        if current in seen:
+            continue
+        seen.add(current)
+        todo.extend(files.get(current, ()))
+    return seen
+
+
+def error_only_includes(root, files):
+    """Faults: a file that includes a header of its own folder and uses only an
+    error type that comes with it, none of what the header itself declares."""
+    names, words = {}, {}
+    for source in files:
+        with open(os.path.join(root, source), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        names[source] = declared_names(text)
+        code = STRING.sub(" ", COMMENT.sub(" ", INCLUDE.sub(" ", text)))
+        words[source] = set(re.findall(r"\w+", code))
+    faults = []
+    for source, targets in files.items():
+        folder = source.split(os.sep)[0]
+        if folder not in RANK:
+            continue
+        own = os.path.splitext(source)[0]
+        for target in targets:
+            if target.split(os.sep)[0] != folder or os.path.splitext(target)[0] == own:
+                continue
+            errors, rest = names[target]
+            if errors and not rest:
+                continue  # an error's own header
+            brought = set()
+            for header in reachable(files, target):
+                brought |= names[header][0]
+            used = brought & words[source]
+            if used and not (rest & words[source]):
+                faults.append("%s includes %s only for %s: include the error's own header" %
+                              (source, target, ", ".join(sorted(used))))
+    return faults
 
 
 def cycles(graph):
@@ -142,6 +203,7 @@ def main():
         faults.append("folders in a circle: " + " ".join(circle))
     for circle in cycles({f: set(t) for f, t in files.items()}):
         faults.append("files in a circle: " + " ".join(circle))
+    faults.extend(error_only_includes(root, files))
     for fault in faults:
         print(fault)
     print("%d files, %d includes checked, %d faults" %

@@ -51,7 +51,7 @@ TEST(MultipartByPython, PartsAsAnIndependentParserSeesThem) {
                                    {"empty", "txt|raw|"},
                                    {"q\"uote", "ok"},
                                    {"remote", "url|gif|" + remote}});
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     const QByteArray body = up.BuildFormData(up.c_strBoundary, dict);
     writeFile(dir.filePath("body.bin"), body);
     writeFile(dir.filePath("ctype.txt"),

@@ -52,7 +52,7 @@ TEST(StreamedUpload, WhatArrivesIsBuildFormDataByteForByte) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        clsFileUpload up(exampleClock());
+        clsFileUpload up(RequestContext{}, exampleClock());
         up.c_strDestURL = QString::fromStdString(server.url("/upload"));
         up.c_param = &c.dict;
         up.vbsUpload();
@@ -79,7 +79,7 @@ TEST(StreamedUpload, AFileThatChangesSizeWhileSentFailsTheUpload) {
     // The receiver stops reading after 1 MiB; meanwhile the picture is cut in half.
     PausingReceiver receiver(1 << 20, [&] { ASSERT_TRUE(QFile::resize(pic, kSize / 2)); });
     const ParamDict dict = dictOf({{"pic", "pic|png|" + pic}, {"status", "txt|raw|hi"}});
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     up.c_strResponseText = QStringLiteral("earlier answer");
     up.c_strDestURL = QString::fromStdString(receiver.url());
     up.c_param = &dict;

@@ -38,7 +38,7 @@ private:
 }  // namespace
 
 TEST(clsFileUpload, FieldsAtCreation) {
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     EXPECT_EQ(up.c_strDestURL, QString());
     EXPECT_EQ(up.c_strFileName, QString());
     EXPECT_EQ(up.c_strFieldName, QStringLiteral("file"));
@@ -63,7 +63,7 @@ TEST(clsFileUpload, BoundaryFromTheClock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hex);
-        clsFileUpload up(clockAt(c.day, c.hour, c.minute, c.second));
+        clsFileUpload up(RequestContext{}, clockAt(c.day, c.hour, c.minute, c.second));
         EXPECT_EQ(up.c_strBoundary,
                   QStringLiteral("---------------------------") + QLatin1String(c.hex));
     }
@@ -86,7 +86,7 @@ TEST(clsFileUpload, WorkedExampleByteForByte) {
     const QByteArray png = awkwardBytes();
     writeFile(QStringLiteral("C:\\a.png"), png);  // a plain relative name on this system
 
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     const ParamDict dict = dictOf({{QStringLiteral("status"), QStringLiteral("txt|raw|hi")},
                                    {QStringLiteral("pic"), QStringLiteral("pic|png|C:\\a.png")}});
     const QByteArray expected =
@@ -180,7 +180,7 @@ TEST_F(BodyTable, SpecsAndTheirParts) {
          "--" + textPart("", "s", "hi") +
              filePart(L, "u", goneUrl.toUtf8(), "image/unknow", "<h1>404</h1>") + kClose},
     };
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(up.BuildFormData(up.c_strBoundary, c.dict), c.expected);
@@ -224,7 +224,7 @@ TEST_F(BodyTable, NamesInHeaders) {
              filePart(L, "p", path("{boundary}.png").toUtf8(), "image/x-png", "B") + kClose},
         {"text name holding {0}", dictOf({{"{0}", "1"}}), "--" + textPart("", "{0}", "1") + kClose},
     };
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(up.BuildFormData(up.c_strBoundary, c.dict), c.expected);
@@ -238,7 +238,7 @@ TEST_F(BodyTable, TypedPartsAsTheirSpecs) {
     const QString barred = path("a|b.png");
     writeFile(barred, "AB");
     const QByteArray L = "\r\n--";
-    clsFileUpload upload(exampleClock());
+    clsFileUpload upload(RequestContext{}, exampleClock());
     const QString b = upload.c_strBoundary;
     struct Case {
         const char* what;
@@ -285,7 +285,7 @@ TEST_F(BodyTable, BuildErrorsNameWhatFailed) {
         {"file that grows while read", QStringLiteral("file|txt|/proc/self/status"),
          QStringLiteral("/proc/self/status")},
     };
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ParamDict dict = dictOf({{"s", "hi"}, {"p", c.spec}});
@@ -306,7 +306,7 @@ TEST_F(BodyTable, FileChangedBetweenSizingAndReading) {
         QByteArray later;
     };
     const Case cases[] = {{"shrinks", "abc"}, {"grows", QByteArray(100, 'x')}};
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(f, QByteArray(10, 'a'));
@@ -326,7 +326,7 @@ TEST_F(BodyTable, FileChangedBetweenSizingAndReading) {
 }
 
 TEST(clsFileUpload, AtMost32767Entries) {
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     // Unknown kinds: the positions count but no part is produced.
     ParamDict skipped;
     for (int i = 0; i < 32767; ++i) skipped.add(QString::number(i), QStringLiteral("x|y|z"));

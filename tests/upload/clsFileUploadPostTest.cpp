@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <random>
 
 #include "UploadTestUtil.h"
@@ -36,7 +37,7 @@ std::string str(const QByteArray& bytes) { return bytes.toStdString(); }
 }  // namespace
 
 TEST_F(Post, UploadsTheBodyAndKeepsTheAnswer) {
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     // Not consulted when the body is built.
     up.c_strFileName = QStringLiteral("ignored.bin");
     up.c_strFieldName = QStringLiteral("ignored");
@@ -64,7 +65,7 @@ TEST_F(Post, UploadsTheBodyAndKeepsTheAnswer) {
 }
 
 TEST_F(Post, ReplacedBoundaryInBodyAndHeader) {
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     up.c_strBoundary = QStringLiteral("MyBoundary42");
     const ParamDict dict = dictOf({{"s", "hi"}});
     up.c_strDestURL = url("/upload");
@@ -80,7 +81,7 @@ TEST_F(Post, ReplacedBoundaryInBodyAndHeader) {
 
 TEST_F(Post, AnErrorStatusIsStoredLikeAnyAnswer) {
     m_server.setReply("/upload", answers::canned(500, "text/plain", "boom"));
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     const ParamDict dict = dictOf({{"s", "hi"}});
     up.c_strDestURL = url("/upload");
     up.c_param = &dict;
@@ -101,7 +102,7 @@ TEST_F(Post, BuildErrorsSendNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        clsFileUpload up(exampleClock());
+        clsFileUpload up(RequestContext{}, exampleClock());
         up.c_strResponseText = QStringLiteral("earlier answer");
         // The bad entry comes after a good one: the good one must not go out alone.
         const ParamDict dict = dictOf({{"s", "hi"}, {"pic", c.spec}});
@@ -120,14 +121,14 @@ TEST_F(Post, BuildErrorsSendNothing) {
 }
 
 TEST_F(Post, NoDictionaryIsAnError) {
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     up.c_strDestURL = url("/upload");
     EXPECT_THROW(up.vbsUpload(), UploadError);
     EXPECT_TRUE(m_server.requests().empty());
 }
 
 TEST_F(Post, UnreachableHostKeepsTheLastAnswerAndTellsWhy) {
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     up.c_strResponseText = QStringLiteral("earlier answer");
     up.c_strErrMsg = QStringLiteral("old");
     const ParamDict dict = dictOf({{"s", "hi"}});
@@ -151,7 +152,7 @@ TEST_F(Post, LargeFileArrivesIntact) {
     for (char& b : big) b = static_cast<char>(rng());
     const QString path = m_dir.filePath("big.bin");
     writeFile(path, big);
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     const ParamDict dict = dictOf({{"f", "file|bin|" + path}});
     up.c_strDestURL = url("/upload");
     up.c_param = &dict;
@@ -188,7 +189,7 @@ TEST_F(Post, SaveRemoteFile2Bin) {
          {}},
         {"no such scheme", QStringLiteral("nosuchscheme://127.0.0.1/x"), false, {}},
     };
-    clsFileUpload up(exampleClock());
+    clsFileUpload up(RequestContext{}, exampleClock());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QByteArray content("stale");
@@ -203,4 +204,28 @@ TEST_F(Post, SaveRemoteFile2Bin) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, "/bytes");
+}
+
+// The download tells its caller only false; why it failed goes to the
+// uploader's log category, the address masked.
+QStringList g_logged;
+void keepMessage(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    g_logged << QString::fromUtf8(context.category) + u' ' + text;
+}
+
+TEST_F(Post, AFailedDownloadIsLoggedNotDropped) {
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    clsFileUpload up(RequestContext{}, exampleClock());
+    QByteArray content;
+    const bool ok =
+        up.SaveRemoteFile2Bin(QStringLiteral("http://127.0.0.1:%1/x?access_token=SECRET42")
+                                  .arg(LoopbackServer::closedPort()),
+                              content);
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(g_logged.size(), 1) << g_logged.join('\n').toStdString();
+    EXPECT_TRUE(g_logged[0].startsWith("quillo.upload ")) << g_logged[0].toStdString();
+    EXPECT_TRUE(g_logged[0].contains("127.0.0.1")) << g_logged[0].toStdString();
+    EXPECT_FALSE(g_logged[0].contains("SECRET42")) << g_logged[0].toStdString();
 }

@@ -1,0 +1,3 @@
+#include "upload/UploadLogging.h"
+
+Q_LOGGING_CATEGORY(lcUpload, "quillo.upload")
