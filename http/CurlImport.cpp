@@ -407,15 +407,7 @@ ExchangeRecord parse(const QString& command, const QString& workingFolder) {
         if (name.compare(u"Content-Type", Qt::CaseInsensitive) == 0) r.requestContentType = value;
 
     for (const BodyPiece& piece : pieces) {
-        LoggedPiece logged;
-        if (piece.isFile()) {
-            logged.filePath = piece.filePath;
-            logged.fileSize = piece.fileSize;
-            QFile file(piece.filePath);
-            if (file.open(QIODevice::ReadOnly)) logged.fileStart = file.read(64);
-        } else {
-            logged.bytes = KeptBytes::keep(piece.bytes, piece.bytes.size());
-        }
+        const LoggedPiece logged = LoggedPiece::of(piece, piece.bytes.size());
         r.bodySize += logged.size();
         r.body.append(logged);
     }

@@ -9,6 +9,8 @@
 #include "http/ExchangeTiming.h"
 #include "http/KeptBytes.h"
 
+struct BodyPiece;
+
 // One piece of a logged request body: memory bytes (kept within the log's
 // limit) or a whole file named by path, with only its first bytes read.
 struct LoggedPiece {
@@ -16,6 +18,12 @@ struct LoggedPiece {
     QString filePath;  // a file piece when not empty
     qint64 fileSize = 0;
     QByteArray fileStart;
+
+    // The first bytes of a file piece that are read for the log.
+    static constexpr qint64 kFileStartBytes = 64;
+    // A piece as the log keeps it: memory bytes within keepBytes, a file by
+    // its path and first bytes.
+    static LoggedPiece of(const BodyPiece& piece, qint64 keepBytes);
 
     bool isFile() const { return !filePath.isEmpty(); }
     qint64 size() const { return isFile() ? fileSize : bytes.size; }

@@ -1,6 +1,5 @@
 #include "http/ExchangeTap.h"
 
-#include <QFile>
 #include <exception>
 
 #include "http/BodyDescription.h"
@@ -10,7 +9,7 @@
 
 namespace {
 
-constexpr qint64 kFileStartBytes = 64;
+constexpr qint64 kFileStartBytes = LoggedPiece::kFileStartBytes;
 constexpr qint64 kInlineParseBytes = 1 << 20;
 
 QList<QByteArray> headLines(const char* data, size_t size) {
@@ -80,15 +79,7 @@ void ExchangeTap::describeBody(const QList<BodyPiece>& pieces) {
     m_record.body.clear();
     m_record.bodySize = 0;
     for (const BodyPiece& piece : pieces) {
-        LoggedPiece logged;
-        if (piece.isFile()) {
-            logged.filePath = piece.filePath;
-            logged.fileSize = piece.fileSize;
-            QFile file(piece.filePath);
-            if (file.open(QIODevice::ReadOnly)) logged.fileStart = file.read(kFileStartBytes);
-        } else {
-            logged.bytes = KeptBytes::keep(piece.bytes, share);
-        }
+        const LoggedPiece logged = LoggedPiece::of(piece, share);
         m_record.bodySize += logged.size();
         m_record.body.append(logged);
     }
