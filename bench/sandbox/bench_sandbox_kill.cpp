@@ -87,7 +87,12 @@ int main(int argc, char** argv) {
                     cli.set_read_timeout(5, 0);
                     const std::string target = "/2/t/add.json?access_token=" + token;
                     for (int i = 0; i < 1000000; ++i) {
-                        const std::string text = "k" + std::to_string(t) + "-" + std::to_string(i);
+                        // Appended, not "k" + ...: GCC 12 at -O3 takes that for an
+                        // overlapping copy (a false -Wrestrict).
+                        std::string text(1, 'k');
+                        text += std::to_string(t);
+                        text += '-';
+                        text += std::to_string(i);
                         const auto res = cli.Post(target.c_str(), "status=" + text,
                                                   "application/x-www-form-urlencoded");
                         if (!res) break;
