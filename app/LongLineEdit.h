@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LongTextView.h"
+#include "app/WholeTextBox.h"
 
 class FileChooser;
 class MessageSink;
@@ -8,7 +8,7 @@ class MessageSink;
 // A single-line box for texts of any length (a million characters in, nine
 // million out of the conversion), kept and edited whole. The context menu
 // also copies the whole text or saves it to a file.
-class LongLineEdit : public LongTextView {
+class LongLineEdit : public WholeTextBox {
     Q_OBJECT
 
 public:
@@ -17,14 +17,4 @@ public:
     void setText(const QString& text) { setWholeText(text); }
     QString text() const { return wholeText(); }
     void clear() { setWholeText(QString()); }
-
-    void copyWholeText();
-    void saveWholeText();
-
-protected:
-    void addMenuActions(QMenu* menu) override;
-
-private:
-    FileChooser& m_files;
-    MessageSink& m_messages;
 };

@@ -1,14 +1,9 @@
 #include "app/ResultBox.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMenu>
-
 #include "app/Controls.h"
-#include "app/WholeTextFile.h"
 
 ResultBox::ResultBox(FileChooser& files, MessageSink& messages, QWidget* parent)
-    : LongTextView(Lines::Many, parent), m_files(files), m_messages(messages) {}
+    : WholeTextBox(Lines::Many, files, messages, parent) {}
 
 ResultBox* ResultBox::makeDesigned(QWidget* container, const char* name, const TwipsRect& at,
                                    FileChooser& files, MessageSink& messages) {
@@ -16,15 +11,4 @@ ResultBox* ResultBox::makeDesigned(QWidget* container, const char* name, const T
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return box;
-}
-
-void ResultBox::copyWholeText() { QGuiApplication::clipboard()->setText(toPlainText()); }
-
-void ResultBox::saveWholeText() { WholeTextFile::save(m_files, m_messages, toPlainText()); }
-
-void ResultBox::addMenuActions(QMenu* menu) {
-    LongTextView::addMenuActions(menu);
-    menu->addSeparator();
-    WholeTextFile::addActions(
-        menu, this, [this] { copyWholeText(); }, [this] { saveWholeText(); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LongTextView.h"
+#include "app/WholeTextBox.h"
 #include "explorer/Twips.h"
 
 class FileChooser;
@@ -9,7 +9,7 @@ class MessageSink;
 // A multi-line box for answers of any size and shape, shown whole and exactly
 // as they came. Editable as any text box; the context menu also copies the
 // whole text or saves it to a file.
-class ResultBox : public LongTextView {
+class ResultBox : public WholeTextBox {
     Q_OBJECT
 
 public:
@@ -22,15 +22,4 @@ public:
     void setPlainText(const QString& text) { setWholeText(text); }
     QString toPlainText() const { return wholeText(); }
     void clear() { setWholeText(QString()); }
-
-    // The context menu's actions.
-    void copyWholeText();
-    void saveWholeText();
-
-protected:
-    void addMenuActions(QMenu* menu) override;
-
-private:
-    FileChooser& m_files;
-    MessageSink& m_messages;
 };
