@@ -1,6 +1,9 @@
 #include "http/ResendRequest.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 
@@ -41,6 +44,26 @@ QString fillPairs(const QString& text, bool fromStart, const ResendRequest::Secr
         out += c;
         pairStart = c == u'?' || c == u'&' || c == u'#';
     }
+    return out;
+}
+
+// A JSON member "name": "***" of a secret name, its value filled; the rest as written.
+QString fillJsonMembers(const QString& text, const ResendRequest::Secrets& secrets) {
+    static const QRegularExpression member(
+        QStringLiteral(R"re("([A-Za-z_]{1,64})"(\s*:\s*)"\*\*\*")re"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = member.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!SecretMask::isSecretName(m.capturedView(1))) continue;
+        const QByteArray value =
+            QJsonDocument(QJsonArray{secrets(m.captured(1))}).toJson(QJsonDocument::Compact);
+        out += QStringView(text).mid(at, m.capturedStart() - at);
+        out += u'"' + m.captured(1) + u'"' + m.captured(2) +
+               QString::fromUtf8(value.mid(1, value.size() - 2));
+        at = m.capturedEnd();
+    }
+    out += QStringView(text).mid(at);
     return out;
 }
 
@@ -145,12 +168,15 @@ RequestBody ResendRequest::wireBody(const Secrets& secrets) const {
             return body;
         case BodyKind::Raw: {
             const QByteArray masked = SecretMask::jsonText(SecretMask::formBody(loggedBody));
-            // Unedited, the bytes that went; edited, with any form-like "name=***" filled.
-            body.pieces.append({raw == masked
-                                    ? loggedBody
-                                    : fillPairs(QString::fromUtf8(raw), true, secrets).toUtf8(),
-                                {},
-                                0});
+            // Unedited, the bytes that went; edited, with any form-like "name=***"
+            // and JSON "name": "***" filled.
+            body.pieces.append(
+                {raw == masked
+                     ? loggedBody
+                     : fillJsonMembers(fillPairs(QString::fromUtf8(raw), true, secrets), secrets)
+                           .toUtf8(),
+                 {},
+                 0});
             return body;
         }
         case BodyKind::Form: {

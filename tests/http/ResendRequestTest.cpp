@@ -155,6 +155,12 @@ TEST_F(ResendRequestTest, EditedOnlyWhatChangedDiffersAndSecretsTakeTheirCurrent
     raw.send(p, current());
     EXPECT_EQ(server.lastRequest().body, R"({"id":9007199254740993})");
     EXPECT_EQ(server.lastRequest().header("Authorization"), "OAuth2 2.00SECRETNEWER");
+    // A JSON body typed with a secret as *** gets its current value; a number stays.
+    raw.raw = R"({"access_token" : "***", "code":21327, "note":"***"})";
+    HttpRequest j(logged.context);
+    raw.send(j, current());
+    EXPECT_EQ(server.lastRequest().body,
+              R"({"access_token" : "2.00SECRETNEWER", "code":21327, "note":"***"})");
 }
 
 TEST_F(ResendRequestTest, ARowThatCannotGoAgainSaysWhy) {
