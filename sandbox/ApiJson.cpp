@@ -42,6 +42,23 @@ QJsonObject user(const std::string& uid, qint64 statusesCount) {
             {"created_at", date(SandboxUser::kCreatedAt)}};
 }
 
+std::string userText(const std::string& uid, qint64 statusesCount) {
+    // The count's key sorts last, so the text ends with it.
+    static const std::string kTail = "\"statuses_count\":0}";
+    thread_local std::unordered_map<std::string, std::string> heads;
+    auto it = heads.find(uid);
+    if (it == heads.end()) {
+        if (heads.size() >= 64) heads.clear();
+        std::string whole = text(user(uid, 0));
+        if (whole.size() < kTail.size() ||
+            whole.compare(whole.size() - kTail.size(), kTail.size(), kTail) != 0)
+            return text(user(uid, statusesCount));
+        whole.resize(whole.size() - 2);
+        it = heads.emplace(uid, std::move(whole)).first;
+    }
+    return it->second + std::to_string(statusesCount) + "}";
+}
+
 std::string pictureUrl(const std::string& rootUrl, const std::string& pictureId) {
     return rootUrl + "/pic/" + pictureId;
 }
