@@ -132,9 +132,10 @@ QByteArray dateUtf8(qint64 secondsSinceEpoch) {
 
 }  // namespace
 
-std::string statusText(const Status& status, const std::string& rootUrl,
-                       const std::string& userText) {
-    // Keys in the order Qt writes them: sorted.
+namespace {
+
+// A status as text up to its user: what Qt would write, keys sorted.
+std::string statusHead(const Status& status, const std::string& rootUrl) {
     std::string out = "{\"comments_count\":" + std::to_string(status.commentsCount);
     out += ",\"created_at\":";
     appendString(out, dateUtf8(status.createdAt));
@@ -148,7 +149,41 @@ std::string statusText(const Status& status, const std::string& rootUrl,
     }
     out += ",\"text\":";
     appendString(out, status.text.toUtf8());
-    return out + ",\"user\":" + userText + "}";
+    return out + ",\"user\":";
+}
+
+bool sameStatus(const Status& a, const Status& b) {
+    return a.id == b.id && a.commentsCount == b.commentsCount && a.createdAt == b.createdAt &&
+           a.uid == b.uid && a.pictureId == b.pictureId && a.text == b.text;
+}
+
+}  // namespace
+
+std::string statusText(const Status& status, const std::string& rootUrl,
+                       const std::string& userText) {
+    // The same newest statuses go out on page after page: each thread keeps
+    // the text of those it wrote lately, used only while the status is
+    // unchanged.
+    struct Written {
+        Status status;
+        std::string rootUrl;
+        std::string head;
+    };
+    thread_local std::unordered_map<qint64, Written> written;
+    auto it = written.find(status.id);
+    if (it == written.end() || !sameStatus(it->second.status, status) ||
+        it->second.rootUrl != rootUrl) {
+        if (it == written.end() && written.size() >= 4096) written.clear();
+        it = written
+                 .insert_or_assign(status.id, Written{status, rootUrl, statusHead(status, rootUrl)})
+                 .first;
+    }
+    std::string out;
+    out.reserve(it->second.head.size() + userText.size() + 1);
+    out += it->second.head;
+    out += userText;
+    out += '}';
+    return out;
 }
 
 QJsonObject comment(const Comment& comment, const QJsonObject& user, const QJsonObject& status) {

@@ -2,6 +2,7 @@
 // timeline page shows is what the database holds, whichever threads wrote it.
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <set>
 #include <thread>
@@ -145,6 +146,32 @@ TEST(StatusStoreTest, UserTextIsTheUserObjectAsText) {
             EXPECT_EQ(ApiJson::userText(uid, count), ApiJson::text(ApiJson::user(uid, count)));
         }
     }
+}
+
+TEST(StatusStoreTest, StatusTextIsTheStatusObjectAsTextAfterEveryChange) {
+    const std::string user = ApiJson::userText("1000000001", 3);
+    const QJsonObject userObject = ApiJson::user("1000000001", 3);
+    Status status{4700000000000001,
+                  QString::fromUtf8("第一条 \"quoted\"\n"),
+                  1767225600,
+                  "1000000001",
+                  "",
+                  0};
+    const auto expectSameText = [&](const std::string& rootUrl) {
+        EXPECT_EQ(ApiJson::statusText(status, rootUrl, user),
+                  ApiJson::text(ApiJson::status(status, rootUrl, userObject)));
+    };
+    // Twice each: the second is written from what the first kept.
+    for (int i = 0; i < 2; ++i) expectSameText("http://127.0.0.1:1");
+    status.commentsCount = 2;
+    for (int i = 0; i < 2; ++i) expectSameText("http://127.0.0.1:1");
+    status.pictureId = "abc123";
+    for (int i = 0; i < 2; ++i) expectSameText("http://127.0.0.1:1");
+    expectSameText("http://127.0.0.1:2");
+    status.text = QString::fromUtf8("another text, same id");
+    expectSameText("http://127.0.0.1:2");
+    status.createdAt += 3600;
+    expectSameText("http://127.0.0.1:2");
 }
 
 TEST(StatusStoreTest, OnlyReadsThatWaitOnNothingAreAnsweredAtOnce) {
