@@ -2,13 +2,12 @@
 
 #include <httplib.h>
 
-class StatusStore;
-
-// Which requests are answered without waiting on anything (no write, no
-// database read, no slow-down): pages made from text, and timeline pages the
-// store holds in memory. Their answers are made on the event loop.
+// Which requests are answered without waiting on a client, a slow-down or
+// a write: pages made from text, and timeline reads (from the statuses kept
+// in memory, or a deep page from the database, whose lock a commit holds for
+// a moment at most). Their answers are made on the event loop.
 namespace AtOnceRequests {
 
-bool answersAtOnce(const httplib::Request& req, const StatusStore& statuses);
+bool answersAtOnce(const httplib::Request& req);
 
 }  // namespace AtOnceRequests

@@ -21,7 +21,7 @@ namespace {
 
 using Refusal = HttpTransport::Refusal;
 
-HttpTransport::Settings transportSettings(const StatusStore& statuses) {
+HttpTransport::Settings transportSettings() {
     HttpTransport::Settings settings;
     settings.limits.maxHeadBytes = SandboxServer::kMaxHeadBytes;
     settings.limits.maxHeaderLines = SandboxServer::kMaxHeadLines;
@@ -37,9 +37,7 @@ HttpTransport::Settings transportSettings(const StatusStore& statuses) {
     // workers take writes, which wait for their commit: the more of them
     // wait together, the more one commit serves.
     settings.workers = std::clamp<size_t>(cores, 4, 16);
-    settings.answersAtOnce = [&statuses](const httplib::Request& req) {
-        return AtOnceRequests::answersAtOnce(req, statuses);
-    };
+    settings.answersAtOnce = AtOnceRequests::answersAtOnce;
     // A login is a few short fields: its body is refused before it is read.
     settings.bodyLimit = loginBodyLimit;
     return settings;
@@ -125,7 +123,7 @@ void errorPage(const httplib::Request& req, httplib::Response& res) {
 SandboxServer::SandboxServer(SandboxConfig config, SandboxClock clock, SandboxOptions options)
     : m_context(std::move(config), std::move(clock), options),
       m_transport(
-          transportSettings(m_context.statuses),
+          transportSettings(),
           [this](httplib::Request& req, httplib::Response& res) { answer(req, res); },
           [this](Refusal refusal, std::string_view received) {
               return this->refusal(refusal, received);

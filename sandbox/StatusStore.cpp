@@ -210,13 +210,6 @@ size_t StatusStore::statusCount() const {
     return m_ids.size();
 }
 
-bool StatusStore::pageAtHand(int page, int count) const {
-    if (page < 1 || count < 1) return false;
-    std::shared_lock view(m_view);
-    const size_t end = static_cast<size_t>(page) * static_cast<size_t>(count);
-    return end <= m_recent.size() || m_recent.size() == m_ids.size();
-}
-
 std::vector<Status> StatusStore::timeline(int page, int count, size_t* total) const {
     const size_t skip = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
     qint64 firstId = 0;

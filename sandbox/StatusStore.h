@@ -65,8 +65,6 @@ public:
     size_t statusCount() const;
     // Newest first; page counts from 1. Any page costs what the first does.
     std::vector<Status> timeline(int page, int count, size_t* total) const;
-    // Whether that timeline page is read from memory, without the database.
-    bool pageAtHand(int page, int count) const;
     // Removes a status of uid and its comments; the picture stays reachable.
     Status destroy(qint64 id, const std::string& uid);
 

@@ -175,30 +175,25 @@ TEST(StatusStoreTest, StatusTextIsTheStatusObjectAsTextAfterEveryChange) {
 }
 
 TEST(StatusStoreTest, OnlyReadsThatWaitOnNothingAreAnsweredAtOnce) {
-    auto db = std::make_shared<SandboxDatabase>("");
-    StatusStore store(db, fixedClock);
-    for (size_t i = 0; i < StatusStore::kRecentStatuses + 200; ++i) store.addStatus("u", "s");
     const struct {
         const char* method;
         const char* target;
         bool atOnce;
     } cases[] = {
         {"GET", "/", true},
-        {"GET", "/wiki/", true},
+        {"GET", "/wiki", true},
         {"GET", "/wiki/t/add", true},
         {"GET", "/2/t/home_timeline.json?access_token=x", true},
-        {"GET", "/2/t/home_timeline.json?page=10&count=100", true},
-        {"GET", "/2/t/home_timeline.json?count=100&page=11", false},
-        {"GET", "/2/t/home_timeline.json?page=51", false},
-        {"GET", "/2/t/home_timeline.json?p%61ge=51", false},
-        {"GET", "/2/t/home_timeline.json?page=+2", false},
-        {"GET", "/2/t/home_timeline.json?page=99999999", false},
-        {"GET", "/2/t/home_timeline.json?page=", false},
+        {"GET", "/2/t/home_timeline.json?page=50000&count=20", true},
         {"POST", "/2/t/home_timeline.json", false},
+        {"HEAD", "/", false},
+        {"GET", "/wikipedia", false},
         {"GET", "/2/t/add.json?status=x", false},
         {"GET", "/2/t/show.json?id=1", false},
+        {"GET", "/2/comments/show.json?id=1", false},
         {"GET", "/pic/abc", false},
         {"GET", "/oauth2/authorize", false},
+        {"POST", "/oauth2/access_token", false},
         {"POST", "/", false},
     };
     for (const auto& c : cases) {
@@ -207,7 +202,7 @@ TEST(StatusStoreTest, OnlyReadsThatWaitOnNothingAreAnsweredAtOnce) {
         req.method = c.method;
         req.target = c.target;
         req.path = req.target.substr(0, req.target.find('?'));
-        EXPECT_EQ(AtOnceRequests::answersAtOnce(req, store), c.atOnce);
+        EXPECT_EQ(AtOnceRequests::answersAtOnce(req), c.atOnce);
     }
 }
 
