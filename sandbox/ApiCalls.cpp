@@ -100,7 +100,7 @@ std::string homeTimeline(const ApiCall& call) {
          call.context.statuses.timeline(pageNumber(call), pageSize(call), &total)) {
         if (status.uid != uid || user.empty()) {
             uid = status.uid;
-            user = ApiJson::text(userOf(call, uid));
+            user = ApiJson::userText(uid, static_cast<qint64>(call.context.statuses.statusCount()));
         }
         if (!first) out += ',';
         first = false;

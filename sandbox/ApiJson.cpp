@@ -42,6 +42,23 @@ QJsonObject user(const std::string& uid, qint64 statusesCount) {
             {"created_at", date(SandboxUser::kCreatedAt)}};
 }
 
+std::string userText(const std::string& uid, qint64 statusesCount) {
+    // The count's key sorts last, so the text ends with it.
+    static const std::string kTail = "\"statuses_count\":0}";
+    thread_local std::unordered_map<std::string, std::string> heads;
+    auto it = heads.find(uid);
+    if (it == heads.end()) {
+        if (heads.size() >= 64) heads.clear();
+        std::string whole = text(user(uid, 0));
+        if (whole.size() < kTail.size() ||
+            whole.compare(whole.size() - kTail.size(), kTail.size(), kTail) != 0)
+            return text(user(uid, statusesCount));
+        whole.resize(whole.size() - 2);
+        it = heads.emplace(uid, std::move(whole)).first;
+    }
+    return it->second + std::to_string(statusesCount) + "}";
+}
+
 std::string pictureUrl(const std::string& rootUrl, const std::string& pictureId) {
     return rootUrl + "/pic/" + pictureId;
 }
@@ -115,9 +132,10 @@ QByteArray dateUtf8(qint64 secondsSinceEpoch) {
 
 }  // namespace
 
-std::string statusText(const Status& status, const std::string& rootUrl,
-                       const std::string& userText) {
-    // Keys in the order Qt writes them: sorted.
+namespace {
+
+// A status as text up to its user: what Qt would write, keys sorted.
+std::string statusHead(const Status& status, const std::string& rootUrl) {
     std::string out = "{\"comments_count\":" + std::to_string(status.commentsCount);
     out += ",\"created_at\":";
     appendString(out, dateUtf8(status.createdAt));
@@ -131,7 +149,41 @@ std::string statusText(const Status& status, const std::string& rootUrl,
     }
     out += ",\"text\":";
     appendString(out, status.text.toUtf8());
-    return out + ",\"user\":" + userText + "}";
+    return out + ",\"user\":";
+}
+
+bool sameStatus(const Status& a, const Status& b) {
+    return a.id == b.id && a.commentsCount == b.commentsCount && a.createdAt == b.createdAt &&
+           a.uid == b.uid && a.pictureId == b.pictureId && a.text == b.text;
+}
+
+}  // namespace
+
+std::string statusText(const Status& status, const std::string& rootUrl,
+                       const std::string& userText) {
+    // The same newest statuses go out on page after page: each thread keeps
+    // the text of those it wrote lately, used only while the status is
+    // unchanged.
+    struct Written {
+        Status status;
+        std::string rootUrl;
+        std::string head;
+    };
+    thread_local std::unordered_map<qint64, Written> written;
+    auto it = written.find(status.id);
+    if (it == written.end() || !sameStatus(it->second.status, status) ||
+        it->second.rootUrl != rootUrl) {
+        if (it == written.end() && written.size() >= 4096) written.clear();
+        it = written
+                 .insert_or_assign(status.id, Written{status, rootUrl, statusHead(status, rootUrl)})
+                 .first;
+    }
+    std::string out;
+    out.reserve(it->second.head.size() + userText.size() + 1);
+    out += it->second.head;
+    out += userText;
+    out += '}';
+    return out;
 }
 
 QJsonObject comment(const Comment& comment, const QJsonObject& user, const QJsonObject& status) {

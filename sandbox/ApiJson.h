@@ -20,6 +20,9 @@ std::string token(const TokenGrant& grant);
 QString date(qint64 secondsSinceEpoch);
 
 QJsonObject user(const std::string& uid, qint64 statusesCount);
+// text(user(uid, statusesCount)), without building it each time: only the
+// count changes from one answer to the next.
+std::string userText(const std::string& uid, qint64 statusesCount);
 QJsonObject status(const Status& status, const std::string& rootUrl, const QJsonObject& user);
 // The same object as text, the user's already written: what text(status(...)) gives.
 std::string statusText(const Status& status, const std::string& rootUrl,

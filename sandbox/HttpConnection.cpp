@@ -176,14 +176,22 @@ void HttpConnection::dispatch() {
     m_deadline = Clock::time_point::max();
     if (takesBody(m_request.method)) m_request.body = std::move(m_parser->get().body());
     m_parser.reset();
+    if (m_host.settings.answersAtOnce && m_host.settings.answersAtOnce(m_request)) {
+        respond();
+        return answer();
+    }
     asio::post(*m_host.workers, [self = shared_from_this()] {
-        try {
-            self->m_host.responder(self->m_request, self->m_response);
-        } catch (...) {
-            self->m_response = httplib::Response();
-        }
+        self->respond();
         asio::post(self->m_socket.get_executor(), [self] { self->answer(); });
     });
+}
+
+void HttpConnection::respond() {
+    try {
+        m_host.responder(m_request, m_response);
+    } catch (...) {
+        m_response = httplib::Response();
+    }
 }
 
 void HttpConnection::answer() {

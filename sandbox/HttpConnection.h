@@ -58,6 +58,7 @@ private:
     void takeHead();
     void takeBody();
     void dispatch();
+    void respond();
     void answer();
     void refuse(HttpTransport::Refusal refusal);
     void writeAnswer();

@@ -22,7 +22,8 @@
 // is refused (answered, where nothing of an answer went out yet, and its
 // connection closed); a complete request is always answered. Answers are
 // made by the responder on a small pool of workers, so a handler that waits
-// holds up no connection but its own, and are written by the event loops.
+// holds up no connection but its own (those that never wait may be answered
+// on the event loop), and are written by the event loops.
 // Past maxConnections, new connections wait in the kernel's backlog.
 class HttpTransport {
 public:
@@ -42,6 +43,11 @@ public:
         // general limit (0: the general limit). A body announced larger is
         // refused before it is read, a chunked one as soon as it grows past.
         std::function<size_t(const httplib::Request& head)> bodyLimit;
+        // From a whole request: whether its answer is made at once, without
+        // waiting on anything, so that it is made on the event loop rather
+        // than handed to a worker and back (two thread wake-ups, about what
+        // such a handler costs). Unset: every request goes to a worker.
+        std::function<bool(const httplib::Request& req)> answersAtOnce;
     };
 
     // Why a request is refused before any handler sees it.
@@ -58,7 +64,8 @@ public:
     static int statusOf(Refusal refusal);
 
     // Fills res for req (method, target, path, version, headers, body and
-    // addresses set). Runs on a worker. An answer with "Connection: close"
+    // addresses set). Runs on a worker, or on the event loop for a request
+    // that answersAtOnce accepts. An answer with "Connection: close"
     // ends its connection.
     using Responder = std::function<void(httplib::Request& req, httplib::Response& res)>;
     // The whole HTTP answer for a refusal; received: the request's bytes so

@@ -34,7 +34,10 @@ SandboxDatabase::SandboxDatabase(const std::string& path) : m_inMemory(path.empt
     }
 }
 
-SandboxDatabase::~SandboxDatabase() { sqlite3_close(m_db); }
+SandboxDatabase::~SandboxDatabase() {
+    m_batch.reset();
+    sqlite3_close(m_db);
+}
 
 void SandboxDatabase::holdFile() {
     // One sandbox per file, the lock held from now on: the timeline's index
@@ -70,6 +73,92 @@ void SandboxDatabase::transaction(const std::function<void()>& work) {
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
+    }
+}
+
+void SandboxDatabase::commitTogether(const std::function<void()>& work,
+                                     const std::function<void()>& committed) {
+    Pending mine{&work, &committed, nullptr};
+    std::unique_lock queue(m_queueMutex);
+    m_queue.push_back(&mine);
+    while (!mine.done) {
+        if (m_committing) {
+            m_batchDone.wait(queue);
+            continue;
+        }
+        // This thread commits for everyone waiting, itself included.
+        m_committing = true;
+        std::deque<Pending*> batch;
+        batch.swap(m_queue);
+        queue.unlock();
+        {
+            std::lock_guard db(m_mutex);
+            commitBatch(batch);
+        }
+        queue.lock();
+        for (Pending* pending : batch) pending->done = true;
+        m_committing = false;
+        m_batchDone.notify_all();
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+}
+
+// Prepared once: compiling them each time cost about as much as the insert.
+struct SandboxDatabase::BatchStatements {
+    explicit BatchStatements(SandboxDatabase& db)
+        : begin(db, "BEGIN IMMEDIATE"),
+          savepoint(db, "SAVEPOINT one"),
+          release(db, "RELEASE one"),
+          commit(db, "COMMIT") {}
+    Statement begin, savepoint, release, commit;
+};
+
+void SandboxDatabase::commitBatch(const std::deque<Pending*>& batch) {
+    if (!m_batch) m_batch = std::make_unique<BatchStatements>(*this);
+    try {
+        m_batch->begin.run();
+    } catch (...) {
+        for (Pending* pending : batch) pending->error = std::current_exception();
+        return;
+    }
+    for (Pending* pending : batch) {
+        try {
+            m_batch->savepoint.run();
+        } catch (...) {
+            pending->error = std::current_exception();
+            continue;
+        }
+        try {
+            (*pending->work)();
+            m_batch->release.run();
+        } catch (...) {
+            pending->error = std::current_exception();
+            sqlite3_exec(m_db, "ROLLBACK TO one", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "RELEASE one", nullptr, nullptr, nullptr);
+            // Some failures (a full disk) end the whole transaction: the
+            // works after it would run outside one, each its own commit.
+            if (sqlite3_get_autocommit(m_db)) {
+                for (Pending* rest : batch)
+                    if (!rest->error) rest->error = pending->error;
+                return;
+            }
+        }
+    }
+    try {
+        m_batch->commit.run();
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        for (Pending* pending : batch)
+            if (!pending->error) pending->error = std::current_exception();
+        return;
+    }
+    for (Pending* pending : batch) {
+        if (pending->error) continue;
+        try {
+            (*pending->committed)();
+        } catch (...) {
+            pending->error = std::current_exception();
+        }
     }
 }
 

@@ -3,7 +3,11 @@
 #include <sqlite3.h>
 
 #include <QtGlobal>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -54,13 +58,36 @@ public:
 
     // Runs work inside one transaction, committed before it returns.
     void transaction(const std::function<void()>& work);
+    // As transaction(), but one commit serves every thread's work that
+    // arrived while the previous commit was under way (a commit costs far
+    // more than an insert). Each work runs under lock() in its own savepoint:
+    // one that throws changes nothing and its caller gets the exception.
+    // After the commit, committed runs for each work that succeeded, in the
+    // order they ran, still under lock(). Returns once the commit is done.
+    // The caller must not hold lock().
+    void commitTogether(const std::function<void()>& work, const std::function<void()>& committed);
 
 private:
     friend class Statement;
     [[noreturn]] void fail(int code) const;
     void holdFile();
 
+    struct Pending {
+        const std::function<void()>* work;
+        const std::function<void()>* committed;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    struct BatchStatements;
+    void commitBatch(const std::deque<Pending*>& batch);
+
     sqlite3* m_db = nullptr;
     bool m_inMemory = false;
     std::mutex m_mutex;
+    std::unique_ptr<BatchStatements> m_batch;  // under m_mutex
+
+    std::mutex m_queueMutex;  // before m_mutex, never while holding it
+    std::condition_variable m_batchDone;
+    std::deque<Pending*> m_queue;
+    bool m_committing = false;
 };

@@ -7,6 +7,7 @@
 #include "sandbox/ApiErrors.h"
 #include "sandbox/ApiJson.h"
 #include "sandbox/ApiRoutes.h"
+#include "sandbox/AtOnceRequests.h"
 #include "sandbox/HtmlText.h"
 #include "sandbox/LogLine.h"
 #include "sandbox/OAuthPages.h"
@@ -32,9 +33,11 @@ HttpTransport::Settings transportSettings() {
     settings.minAnswerBytesPerSecond = SandboxServer::kMinAnswerBytesPerSecond;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     settings.eventLoops = std::clamp<size_t>((cores + 3) / 4, 1, 4);
-    // Few workers, kept busy: waking an idle one for a request costs more
-    // than most handlers take.
-    settings.workers = std::clamp<size_t>(cores / 4, 2, 8);
+    // Reads that wait on nothing are answered on the event loops; the
+    // workers take writes, which wait for their commit: the more of them
+    // wait together, the more one commit serves.
+    settings.workers = std::clamp<size_t>(cores, 4, 16);
+    settings.answersAtOnce = AtOnceRequests::answersAtOnce;
     // A login is a few short fields: its body is refused before it is read.
     settings.bodyLimit = loginBodyLimit;
     return settings;
@@ -148,7 +151,8 @@ std::string SandboxServer::refusal(Refusal refusal, std::string_view received) c
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-// On a worker: the answer to one request, and its log line.
+// On a worker, or on an event loop for a request answered at once: the answer
+// to one request, and its log line.
 void SandboxServer::answer(httplib::Request& req, httplib::Response& res) const {
     RequestInput::prepareBody(req);
     bool refused = false;

@@ -83,8 +83,29 @@ StatusStore::StatusStore(std::shared_ptr<SandboxDatabase> db, SandboxClock clock
         m_pictureCount = size_t(pictures.integer(0));
         m_pictureBytes = size_t(pictures.integer(1));
     }
-    Statement next(*m_db, "SELECT value FROM counters WHERE name = 'next_id'");
+    // The counter is written when a status goes, so that a restart after the
+    // newest was destroyed still hands out no id twice; otherwise the rows
+    // tell.
+    Statement next(*m_db,
+                   "SELECT max(coalesce((SELECT value FROM counters WHERE name = 'next_id'), 0), "
+                   "coalesce((SELECT max(id) FROM statuses), 0) + 1, "
+                   "coalesce((SELECT max(id) FROM comments), 0) + 1)");
     m_nextId = next.step() ? std::max(next.integer(0), kFirstId) : kFirstId;
+    m_storedStatuses = m_ids.size();
+    loadRecent();
+}
+
+// Under the database's lock.
+void StatusStore::loadRecent() {
+    std::unique_lock view(m_view);
+    m_recent.clear();
+    if (m_ids.empty()) return;
+    Statement& select = m_sql->page;
+    select.bind(1, m_ids.back()).bind(2, qint64(std::min(kRecentStatuses, m_ids.size())));
+    while (select.step())
+        m_recent.push_front(Status{select.integer(0), textOf(select.text(1)), select.integer(2),
+                                   select.text(3), select.text(4), int(select.integer(5))});
+    select.reset();
 }
 
 StatusStore::~StatusStore() {
@@ -114,12 +135,6 @@ void StatusStore::storePicture(Picture& picture) {
         .run();
 }
 
-qint64 StatusStore::takeId() {
-    const qint64 id = m_nextId;
-    m_sql->saveNextId.bind(1, id + 1).run();
-    return id;
-}
-
 Picture StatusStore::addPicture(std::shared_ptr<const std::string> bytes, std::string contentType) {
     std::lock_guard lock(m_db->lock());
     Picture picture{{}, std::move(contentType), std::move(bytes)};
@@ -132,30 +147,36 @@ Picture StatusStore::addPicture(std::shared_ptr<const std::string> bytes, std::s
 Status StatusStore::addStatus(const std::string& uid, const QString& text,
                               std::optional<Picture> newPicture,
                               const std::string& existingPictureId) {
-    std::lock_guard lock(m_db->lock());
-    if (m_db->inMemory() && m_ids.size() >= kMaxStatuses) throw ApiErrors::storageFull();
-    if (!existingPictureId.empty() && !hasPicture(existingPictureId))
-        throw ApiErrors::unknownPictureId();
-    Status status{m_nextId, text, m_clock(), uid, existingPictureId, 0};
-    m_db->transaction([&] {
+    Status status{0, text, m_clock(), uid, existingPictureId, 0};
+    const auto work = [&] {
+        if (m_db->inMemory() && m_storedStatuses >= kMaxStatuses) throw ApiErrors::storageFull();
+        if (!existingPictureId.empty() && !hasPicture(existingPictureId))
+            throw ApiErrors::unknownPictureId();
         if (newPicture) {
             storePicture(*newPicture);
             status.pictureId = newPicture->id;
         }
-        takeId();
+        status.id = m_nextId;
         m_sql->insertStatus.bind(1, status.id)
             .bindBlob(2, unitsOf(status.text))
             .bind(3, status.createdAt)
             .bind(4, status.uid)
             .bind(5, status.pictureId)
             .run();
-    });
-    ++m_nextId;
-    m_ids.push_back(status.id);
-    if (newPicture) {
-        ++m_pictureCount;
-        m_pictureBytes += newPicture->bytes->size();
-    }
+        ++m_nextId;
+        ++m_storedStatuses;
+    };
+    const auto committed = [&] {
+        if (newPicture) {
+            ++m_pictureCount;
+            m_pictureBytes += newPicture->bytes->size();
+        }
+        std::unique_lock view(m_view);
+        m_ids.push_back(status.id);
+        m_recent.push_back(status);
+        if (m_recent.size() > kRecentStatuses) m_recent.pop_front();
+    };
+    m_db->commitTogether(work, committed);
     return status;
 }
 
@@ -185,17 +206,29 @@ std::optional<Status> StatusStore::status(qint64 id) const {
 }
 
 size_t StatusStore::statusCount() const {
-    std::lock_guard lock(m_db->lock());
+    std::shared_lock view(m_view);
     return m_ids.size();
 }
 
 std::vector<Status> StatusStore::timeline(int page, int count, size_t* total) const {
-    std::lock_guard lock(m_db->lock());
-    *total = m_ids.size();
     const size_t skip = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
-    if (skip >= m_ids.size()) return {};
+    qint64 firstId = 0;
+    {
+        std::shared_lock view(m_view);
+        *total = m_ids.size();
+        if (skip >= m_ids.size()) return {};
+        const size_t end = std::min(skip + static_cast<size_t>(count), m_ids.size());
+        if (end <= m_recent.size()) {
+            std::vector<Status> out;
+            out.reserve(end - skip);
+            for (size_t i = skip; i < end; ++i) out.push_back(m_recent[m_recent.size() - 1 - i]);
+            return out;
+        }
+        firstId = m_ids[m_ids.size() - 1 - skip];
+    }
+    std::lock_guard lock(m_db->lock());
     Statement& select = m_sql->page;
-    select.bind(1, m_ids[m_ids.size() - 1 - skip]).bind(2, count);
+    select.bind(1, firstId).bind(2, count);
     std::vector<Status> out;
     while (select.step())
         out.push_back(Status{select.integer(0), textOf(select.text(1)), select.integer(2),
@@ -215,20 +248,25 @@ Status StatusStore::destroy(qint64 id, const std::string& uid) {
     m_db->transaction([&] {
         m_sql->deleteComments.bind(1, id).run();
         m_sql->deleteStatus.bind(1, id).run();
+        m_sql->saveNextId.bind(1, m_nextId).run();
     });
     m_commentCount -= size_t(comments);
+    --m_storedStatuses;
+    std::unique_lock view(m_view);
     m_ids.erase(std::lower_bound(m_ids.begin(), m_ids.end(), id));
+    const auto recent = std::find_if(m_recent.begin(), m_recent.end(),
+                                     [id](const Status& s) { return s.id == id; });
+    if (recent != m_recent.end()) m_recent.erase(recent);
     return *status;
 }
 
 Comment StatusStore::addComment(qint64 statusId, const std::string& uid, const QString& text) {
-    std::lock_guard lock(m_db->lock());
-    if (!std::binary_search(m_ids.begin(), m_ids.end(), statusId))
-        throw ApiErrors::statusNotFound();
-    if (m_db->inMemory() && m_commentCount >= kMaxComments) throw ApiErrors::storageFull();
-    const Comment comment{m_nextId, text, m_clock(), uid, statusId};
-    m_db->transaction([&] {
-        takeId();
+    Comment comment{0, text, m_clock(), uid, statusId};
+    const auto work = [&] {
+        if (!std::binary_search(m_ids.begin(), m_ids.end(), statusId))
+            throw ApiErrors::statusNotFound();
+        if (m_db->inMemory() && m_commentCount >= kMaxComments) throw ApiErrors::storageFull();
+        comment.id = m_nextId;
         m_sql->insertComment.bind(1, comment.id)
             .bind(2, statusId)
             .bindBlob(3, unitsOf(text))
@@ -236,9 +274,15 @@ Comment StatusStore::addComment(qint64 statusId, const std::string& uid, const Q
             .bind(5, uid)
             .run();
         m_sql->bumpComments.bind(1, statusId).run();
-    });
-    ++m_nextId;
-    ++m_commentCount;
+        ++m_nextId;
+        ++m_commentCount;
+    };
+    const auto committed = [&] {
+        std::unique_lock view(m_view);
+        for (Status& recent : m_recent)
+            if (recent.id == statusId) ++recent.commentsCount;
+    };
+    m_db->commitTogether(work, committed);
     return comment;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,9 @@ struct Comment {
 // only a full disk refuses (ApiError, nothing dropped), or in memory, where
 // fixed limits keep the process bounded. Thread-safe. Inputs are checked by
 // the caller; a refused call changes nothing. Every change is committed
-// before the call returns.
+// before the call returns; writes that arrive together share one commit.
+// The newest statuses are also kept in memory, so that the timeline's first
+// pages are read without waiting for a commit under way.
 class StatusStore {
 public:
     // In memory only.
@@ -44,6 +48,8 @@ public:
     static constexpr size_t kMaxComments = 2000000;
     static constexpr size_t kMaxPictures = 1000;
     static constexpr size_t kMaxPictureBytes = 512u * 1024 * 1024;
+    // How many of the newest statuses are kept in memory.
+    static constexpr size_t kRecentStatuses = 1000;
 
     StatusStore(std::shared_ptr<SandboxDatabase> db, SandboxClock clock);
     ~StatusStore();
@@ -72,14 +78,22 @@ private:
     bool hasPicture(const std::string& id) const;
     void storePicture(Picture& picture);
     std::optional<Status> statusLocked(qint64 id) const;
-    qint64 takeId();
+    void loadRecent();
 
     const SandboxClock m_clock;
     std::shared_ptr<SandboxDatabase> m_db;
     std::unique_ptr<Statements> m_sql;
+    // m_ids and m_recent change under the database's lock and this one, held
+    // exclusively and taken second; either lock lets them be read.
+    mutable std::shared_mutex m_view;
     // Live status ids, ascending: the timeline finds a page's first id here
     // and reads from it along the key, never stepping over earlier pages.
     std::vector<qint64> m_ids;
+    // The statuses of the last m_recent.size() ids, oldest first.
+    std::deque<Status> m_recent;
+    // Rows stored or about to be, for the in-memory limit; after a commit
+    // that failed it counts too many, which only refuses sooner.
+    size_t m_storedStatuses = 0;
     size_t m_commentCount = 0;
     size_t m_pictureCount = 0;
     size_t m_pictureBytes = 0;

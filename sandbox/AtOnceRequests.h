@@ -1,0 +1,13 @@
+#pragma once
+
+#include <httplib.h>
+
+// Which requests are answered without waiting on a client, a slow-down or
+// a write: pages made from text, and timeline reads (from the statuses kept
+// in memory, or a deep page from the database, whose lock a commit holds for
+// a moment at most). Their answers are made on the event loop.
+namespace AtOnceRequests {
+
+bool answersAtOnce(const httplib::Request& req);
+
+}  // namespace AtOnceRequests
