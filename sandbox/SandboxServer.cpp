@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "sandbox/AnswerHead.h"
 #include "sandbox/ApiErrors.h"
 #include "sandbox/ApiJson.h"
 #include "sandbox/ApiRoutes.h"
@@ -41,23 +42,6 @@ HttpTransport::Settings transportSettings() {
     // A login is a few short fields: its body is refused before it is read.
     settings.bodyLimit = loginBodyLimit;
     return settings;
-}
-
-const char* reason(int status) {
-    switch (status) {
-        case 400:
-            return "Bad Request";
-        case 408:
-            return "Request Timeout";
-        case 413:
-            return "Payload Too Large";
-        case 414:
-            return "URI Too Long";
-        case 431:
-            return "Request Header Fields Too Large";
-        default:
-            return "Error";
-    }
 }
 
 // An answer for a request the library refused before any route saw it
@@ -145,7 +129,7 @@ std::string SandboxServer::refusal(Refusal refusal, std::string_view received) c
     log(LogLine::fromHead(received, status));
     const std::string body =
         ApiJson::error(transportRefusal(refusal), LogLine::safePath(LogLine::targetOf(received)));
-    return "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+    return "HTTP/1.1 " + std::to_string(status) + " " + AnswerHead::reason(status) +
            "\r\nContent-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n"
            "Content-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
