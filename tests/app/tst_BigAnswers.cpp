@@ -307,6 +307,38 @@ private slots:
         QCOMPARE(line->text(QAccessible::Name), QStringLiteral("原"));
     }
 
+    // In every box, by keys and the clipboard: a long text with CRLF, a lone CR and
+    // U+2028 pasted, a character typed and deleted, undone, then copied whole.
+    void everyBoxKeepsLineEndsThroughEditsAndUndo() {
+        const QString text = QStringLiteral("甲\r\n乙\r丙\u2028丁 ").repeated(20'000);
+        for (const char* name :
+             {"Text_R", "Text_Log", "Text_utf8", "Text_utf8encode", "Text_Test"}) {
+            auto* b = form->findChild<LongTextView*>(QString::fromLatin1(name));
+            QVERIFY2(b, name);
+            for (int i = 0; i < form->SSTab1->count(); ++i)
+                if (form->SSTab1->widget(i)->isAncestorOf(b)) form->SSTab1->setCurrentIndex(i);
+            b->setWholeText(QString());
+            b->setFocus();
+            QTRY_VERIFY(b->hasFocus());
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+            QVERIFY2(b->wholeText() == text, name);
+            QTest::keyClick(b, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClicks(b, QStringLiteral("x"));
+            QTest::keyClick(b, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(b, Qt::Key_Backspace);
+            QVERIFY2(b->wholeText() == u'x' + text.chopped(1), name);
+            QTest::keyClick(b, Qt::Key_Z, Qt::ControlModifier);
+            QTest::keyClick(b, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY2(b->wholeText() == text, name);
+            QApplication::clipboard()->clear();
+            QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(b, Qt::Key_C, Qt::ControlModifier);
+            QVERIFY2(QApplication::clipboard()->text() == text, name);
+            b->setWholeText(QString());
+        }
+    }
+
     // Tab leaves every box, Ctrl+Tab types a tab, and the focused box shows a mark.
     void tabLeavesTheBoxesAndFocusShows() {
         for (const char* name :
