@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 namespace {
 
@@ -92,6 +94,77 @@ void scrollIntoView(QScrollArea* area, QWidget* target) {
     reveal(area->verticalScrollBar(), at.y(), at.height(), view.height());
 }
 
+// The page's focused element, as [left, top, width, height] in the page's
+// pixels; nothing while the page itself (its body) has the focus.
+const QString kFocusedRect = QStringLiteral(
+    "(function () { var e = document.activeElement;"
+    " if (!e || e === document.body || e === document.documentElement) return null;"
+    " var r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()");
+
+// The page moves its focus itself, after Tab has reached it: asked once the
+// key is out, and again a moment later for a page that was slower (then only
+// if the focus has moved since: the user may be scrolling to read meanwhile).
+class ViewFocusFollower : public QObject {
+public:
+    ViewFocusFollower(QScrollArea* area, QWebEngineView* view)
+        : QObject(view), m_area(area), m_view(view) {
+        view->installEventFilter(this);
+        watchInner();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_view) {
+            // The inner widget comes with the first page.
+            if (event->type() == QEvent::ChildAdded)
+                QTimer::singleShot(0, this, [this] { watchInner(); });
+        } else if (event->type() == QEvent::FocusIn || movesFocus(event)) {
+            reveal(false);
+            QTimer::singleShot(250, this, [this] { reveal(true); });
+        }
+        return false;
+    }
+
+private:
+    // Tab and Shift+Tab, not the arrows: those scroll what the user is reading.
+    static bool movesFocus(QEvent* event) {
+        if (event->type() != QEvent::KeyRelease) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    }
+
+    void watchInner() {
+        if (QWidget* inner = m_view->focusProxy()) inner->installEventFilter(this);
+    }
+
+    void reveal(bool onlyIfMoved) {
+        if (!m_view->hasFocus() && !(m_view->focusProxy() && m_view->focusProxy()->hasFocus()))
+            return;
+        m_view->page()->runJavaScript(
+            kFocusedRect, QWebEngineScript::ApplicationWorld,
+            [this, onlyIfMoved, self = QPointer<QObject>(this)](const QVariant& value) {
+                const QVariantList r = value.toList();
+                if (!self || !m_area->widget() || r.size() != 4) return;
+                if (onlyIfMoved && r == m_revealed) return;
+                m_revealed = r;
+                QScrollArea* area = m_area;
+                QWebEngineView* view = m_view;
+                const qreal zoom = view->page()->zoomFactor();
+                const QRectF inView(r[0].toReal() * zoom, r[1].toReal() * zoom,
+                                    r[2].toReal() * zoom, r[3].toReal() * zoom);
+                const QRect onPage =
+                    inView.toAlignedRect().translated(view->mapTo(area->widget(), QPoint(0, 0)));
+                const QPoint centre = onPage.center();
+                area->ensureVisible(centre.x(), centre.y(), onPage.width() / 2 + 4,
+                                    onPage.height() / 2 + 4);
+            });
+    }
+
+    QScrollArea* m_area;  // the view's ancestor
+    QWebEngineView* m_view;
+    QVariantList m_revealed;  // the element last scrolled to, by its place on its page
+};
+
 }  // namespace
 
 namespace FocusWalk {
@@ -126,6 +199,10 @@ void keepFocusInView(QScrollArea* area) {
             if (target && page->isAncestorOf(target)) scrollIntoView(area, target);
         });
     });
+}
+
+void followFocusInViews(QScrollArea* area, const QList<QWebEngineView*>& views) {
+    for (QWebEngineView* view : views) new ViewFocusFollower(area, view);
 }
 
 void markFocusOf(const QList<QWidget*>& views) {

@@ -3,6 +3,7 @@
 #include <QList>
 
 class QScrollArea;
+class QWebEngineView;
 class QWidget;
 
 // The window walked by Tab alone: out of every box, in the designed order,
@@ -18,6 +19,10 @@ void order(const QList<QWidget*>& chain);
 
 // Whatever gets the focus on the area's page is scrolled into view.
 void keepFocusInView(QScrollArea* area);
+
+// Inside a view that the area shows only in part, the page's own focused
+// element (a login form's field) is scrolled into view as well.
+void followFocusInViews(QScrollArea* area, const QList<QWebEngineView*>& views);
 
 // A frame around a view while it (its inner widget) has the focus: a page
 // shows no focus of its own until one of its fields has it.

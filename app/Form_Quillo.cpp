@@ -101,6 +101,9 @@ void Form_Quillo::createControls() {
     Form_Area->setFrameShape(QFrame::NoFrame);
     Form_Area->setWidgetResizable(false);  // the page keeps its designed size
     Form_Area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The page scrolls to whatever control has the focus (FocusWalk); the area
+    // itself, with no mark of its own, would be the window's first stop.
+    Form_Area->setFocusPolicy(Qt::NoFocus);
     Form_Page = new QWidget;
     Form_Page->setObjectName(QStringLiteral("Form_Page"));
     // Frame captions sit on the frame's line, so that the designed offsets of
@@ -173,6 +176,7 @@ void Form_Quillo::createFocusWalk() {
         wheel->watch(view);
     }
     FocusWalk::markFocusOf({views[0], views[1], views[2]});
+    FocusWalk::followFocusInViews(Form_Area, {views[0], views[1], views[2]});
     // The control table's order, tab by tab.
     publishTab->orderFocus();
     authTab->orderFocus();

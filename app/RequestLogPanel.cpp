@@ -107,6 +107,8 @@ RequestLogPanel::RequestLogPanel(const RequestContext& requests, QWidget* parent
     Grid_Log->setModel(filterBar->shown());
     Grid_Log->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid_Log->setSelectionMode(QAbstractItemView::ExtendedSelection);  // two rows to compare
+    // Whole rows are read, never a cell: Tab leaves the table rather than walking its cells.
+    Grid_Log->setTabKeyNavigation(false);
     Grid_Log->setWordWrap(false);
     Grid_Log->verticalHeader()->hide();
     Grid_Log->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);

@@ -178,6 +178,11 @@ private slots:
         X11Window x(form.winId());
         QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x), "the window maximized to the screen",
                                   kWindowWaitMs);
+        // Once active, the window focuses its tab bar and the page scrolls there:
+        // before the scrolling here, not in the middle of it.
+        QVERIFY2(QTest::qWaitForWindowActive(&form, kWindowWaitMs), "the window active");
+        QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget(), "a control focused", kWindowWaitMs);
+        QApplication::processEvents();
 
         QScrollArea* area = form.Form_Area;
         QWidget* viewport = area->viewport();

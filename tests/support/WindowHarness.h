@@ -26,6 +26,9 @@ struct WindowHarness {
     FixedFileChooser files;
     RecordingBrowser browser;
     std::unique_ptr<Form_Quillo> form;
+    // The window's own modal message boxes and file dialogs instead of the
+    // recorders, for a test that works them as the user does.
+    bool ownDialogs = false;
 
     QString settingsPath() const { return folder.path() + QStringLiteral("/setting.ini"); }
 
@@ -48,8 +51,10 @@ struct WindowHarness {
         form.reset();  // one window at a time, as the program has
         Form_Quillo::Options options;
         options.programFolder = folder.path();
-        options.messages = &messages;
-        options.files = &files;
+        if (!ownDialogs) {
+            options.messages = &messages;
+            options.files = &files;
+        }
         options.browser = &browser;
         form = std::make_unique<Form_Quillo>(options);
         return *form;
