@@ -102,8 +102,8 @@ const QString kFocusedRect = QStringLiteral(
     " var r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()");
 
 // The page moves its focus itself, after Tab has reached it: asked once the
-// key is out, and again a moment later for a page that was slower (then only
-// if the focus has moved since: the user may be scrolling to read meanwhile).
+// key is out, and twice more for a page that was slower (then only if the
+// focus has moved since: the user may be scrolling to read meanwhile).
 class ViewFocusFollower : public QObject {
 public:
     ViewFocusFollower(QScrollArea* area, QWebEngineView* view)
@@ -120,7 +120,7 @@ protected:
                 QTimer::singleShot(0, this, [this] { watchInner(); });
         } else if (event->type() == QEvent::FocusIn || movesFocus(event)) {
             reveal(false);
-            QTimer::singleShot(250, this, [this] { reveal(true); });
+            for (const int ms : {250, 1000}) QTimer::singleShot(ms, this, [this] { reveal(true); });
         }
         return false;
     }
