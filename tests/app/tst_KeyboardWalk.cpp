@@ -1,11 +1,10 @@
-// A new user's first walk, by keyboard alone: log in on
-// the local platform's page with the account it shows, 授权, publish a status
-// with a picture chosen in the file dialog, call a catalogue method and read
-// its row in the request log. Every key goes to whatever has the focus, as a
-// keyboard's would; the mouse is never used, and the window's own message
-// boxes and file dialog come up. The steps run in order, each on what the one
-// before left. Runs under openbox (under-openbox.sh): at 1366x768 with scale
-// 1.5, and at 1920x1080.
+// A new user's first walk, by keyboard alone: log in on the local platform's
+// page with the account it shows, 授权, publish a status with a picture chosen
+// in the file dialog, call a catalogue method and read its row in the request
+// log. Every key goes to whatever has the focus, as a keyboard's would; the
+// mouse is never used, and the window's own message boxes and file dialog come
+// up. The steps run in order, each on what the one before left. Runs under
+// openbox (under-openbox.sh): at 1366x768 with scale 1.5, and at 1920x1080.
 #include <httplib.h>
 
 #include <QAbstractItemModel>
