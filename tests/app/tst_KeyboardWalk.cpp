@@ -115,6 +115,11 @@ class KeyboardWalkTest : public QObject {
     QJsonObject published;
     bool stuck = false;
     int shots = 0;
+    // A box the walk did not expect (a refusal, an error) is said and closed,
+    // rather than left waiting for a key that never comes.
+    QTimer strayDialogs;
+    bool dialogExpected = false;
+    QStringList strays;
 
     // A look at the screen as the user has it, when QUILLO_WALK_SHOTS names a folder.
     void shot(const char* what) {
@@ -219,6 +224,7 @@ class KeyboardWalkTest : public QObject {
     // A dialog still open at the limit is closed, so that no step hangs.
     bool keyOpeningDialog(Qt::Key k, const std::function<bool(QDialog*)>& drive) {
         bool came = false, driven = false;
+        dialogExpected = true;
         QTimer poll;
         poll.setInterval(20);
         connect(&poll, &QTimer::timeout, this, [&] {
@@ -249,6 +255,7 @@ class KeyboardWalkTest : public QObject {
             [&] { return came && !QApplication::activeModalWidget(); }, kWindowWaitMs);
         poll.stop();
         giveUp.stop();
+        dialogExpected = false;
         if (!came) qWarning("no dialog came up");
         return came && driven && closed;
     }
@@ -279,6 +286,15 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         pictureBytes = file.readAll();
 
+        strayDialogs.setInterval(100);
+        connect(&strayDialogs, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (dialogExpected || !modal) return;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            strays << (box ? box->text() : modal->windowTitle());
+            modal->close();
+        });
+        strayDialogs.start();
         form = &h.open();
         form->apiTab->setDocSiteRoot(platform.root());
         form->show();
@@ -294,7 +310,15 @@ private slots:
     void init() {
         if (stuck) QSKIP("an earlier step of the walk got stuck");
     }
-    void cleanup() { stuck = stuck || QTest::currentTestFailed(); }
+    void cleanup() {
+        if (!strays.isEmpty()) {
+            stuck = true;
+            const QString said = strays.join(QStringLiteral(" | "));
+            strays.clear();
+            QFAIL(qPrintable(QStringLiteral("a box the walk did not expect: ") + said));
+        }
+        stuck = stuck || QTest::currentTestFailed();
+    }
 
     void logInWithTheAccountThePageShows() {
         // The window opens on 演示API接口 with the tab bar focused: one tab to the left.
