@@ -134,13 +134,18 @@ QSize DockPlacement::pageWithScrollBar() const {
 }
 
 DockPlacement::Choice DockPlacement::fit() const {
-    int room = m_window->height();
+    // A window larger than its screen (its designed size, before the window
+    // manager has maximized it) has only the screen's room to show.
+    const QSize shown = m_window->screen()
+                            ? m_window->size().boundedTo(m_window->screen()->availableSize())
+                            : m_window->size();
+    int room = shown.height();
     if (m_window->menuBar()) room -= m_window->menuBar()->height();
     if (m_window->statusBar()) room -= m_window->statusBar()->height();
     // The page's scroll area keeps its scroll bars whatever the log takes
     // (its own, not the tabs': what the tabs need depends on the arrangement).
     room -= m_tabs->pageArea()->minimumSizeHint().height();
-    return choose(QSize(m_window->width(), room), pageWithScrollBar(), need());
+    return choose(QSize(shown.width(), room), pageWithScrollBar(), need());
 }
 
 void DockPlacement::place() {

@@ -56,7 +56,7 @@ protected:
 
 private:
     void place();
-    // What the window's room gives, from its size alone: the same size, the same choice.
+    // From the window's room on its screen alone: the same size, the same choice.
     Choice fit() const;
     void arrange(Choice choice);
     void userSwitched(bool toTabs);

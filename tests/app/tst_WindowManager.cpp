@@ -4,6 +4,7 @@
 // Runs under openbox (under-openbox.sh), at more than one screen size.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QFocusFrame>
@@ -337,7 +338,17 @@ private slots:
         if (tabbed) {
             QVERIFY(!form.logDock->isVisible());
             QCOMPARE(form.pageAndLog->count(), 2);
-            QVERIFY(!form.pageAndLog->tabText(1).isEmpty());  // the tab's name, for a reader
+            // Both tabs named, as a screen reader finds them.
+            QAccessibleInterface* bar =
+                QAccessible::queryAccessibleInterface(form.pageAndLog->tabBar());
+            QVERIFY(bar);
+            QStringList names;
+            for (int i = 0; i < bar->childCount(); ++i)
+                names << bar->child(i)->text(QAccessible::Name);
+            for (int i = 0; i < 2; ++i)
+                QVERIFY2(!form.pageAndLog->tabText(i).isEmpty() &&
+                             names.contains(form.pageAndLog->tabText(i)),
+                         qPrintable(names.join(u'|')));
             QCOMPARE(form.pageAndLog->currentWidget(), form.Form_Area);
             // The page's turn: the window's whole inside but the tab bar, no strip.
             const int inside =
@@ -377,25 +388,29 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(resizes.count, 0);
 
-        // F6, by the keyboard alone: to the log and back to the control left on the page.
-        QPushButton* load = control<QPushButton>(form.apiTab, "Cmd_LoadAPI");
-        load->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), load, kWindowWaitMs);
+        // F6, by the keyboard alone, from a button, a browser view and a text box:
+        // to the log and back to the control left on the page.
         QWidget* log = form.logDock->Tab_Log;
-        QTest::keyClick(load, Qt::Key_F6);
-        QTRY_VERIFY2_WITH_TIMEOUT(log->isAncestorOf(QApplication::focusWidget()),
-                                  qPrintable(QStringLiteral("the focus in the log, not on %1")
-                                                 .arg(nameOf(QApplication::focusWidget()))),
-                                  kWindowWaitMs);
-        if (tabbed) {
-            QCOMPARE(form.pageAndLog->currentWidget(), log);
-            QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
-            QVERIFY2(form.rect().contains(QRect(log->mapTo(&form, QPoint(0, 0)), log->size())),
-                     qPrintable(describe(QRect(log->mapTo(&form, QPoint(0, 0)), log->size()))));
+        for (const char* name : {"Cmd_LoadAPI", "Web3", "Text_Test"}) {
+            auto* start = control<QWidget>(form.apiTab, name);
+            start->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), start, kWindowWaitMs);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                log->isAncestorOf(QApplication::focusWidget()),
+                qPrintable(QStringLiteral("F6 on %1: the focus in the log, not on %2")
+                               .arg(QLatin1String(name), nameOf(QApplication::focusWidget()))),
+                kWindowWaitMs);
+            if (tabbed) {
+                QCOMPARE(form.pageAndLog->currentWidget(), log);
+                QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
+                const QRect at(log->mapTo(&form, QPoint(0, 0)), log->size());
+                QVERIFY2(form.rect().contains(at), qPrintable(describe(at)));
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+            QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), start, kWindowWaitMs);
+            QCOMPARE(form.pageAndLog->currentWidget(), form.Form_Area);
         }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), load, kWindowWaitMs);
-        QCOMPARE(form.pageAndLog->currentWidget(), form.Form_Area);
         QCOMPARE(x.frame(), frame);
         QCOMPARE(resizes.count, 0);
         // Taking turns is no choice of a place: nothing is kept.
