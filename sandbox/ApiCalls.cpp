@@ -144,6 +144,24 @@ QJsonObject commentShow(const ApiCall& call) {
     return {{"comments", comments}, {"total_number", static_cast<qint64>(total)}};
 }
 
+// The status is stored by the database's committing thread; its answer is
+// written where the answer is finished.
+void addLater(const ApiCall& call, std::function<void(ApiAnswer)> done) {
+    const QString status = text(call, "status");
+    const std::string picId = call.input.fields.text("pic_id").toStdString();
+    SandboxContext& context = call.context;
+    context.statuses.addStatusLater(
+        call.uid, status, picId,
+        [&context, done = std::move(done)](const Status& stored, std::exception_ptr error) {
+            done([&context, stored, error] {
+                if (error) std::rethrow_exception(error);
+                const std::string user = ApiJson::userText(
+                    stored.uid, static_cast<qint64>(context.statuses.statusCount()));
+                return ApiJson::statusText(stored, context.rootUrl, user);
+            });
+        });
+}
+
 ApiHandler asText(QJsonObject (*handler)(const ApiCall&)) {
     return [handler](const ApiCall& call) { return ApiJson::text(handler(call)); };
 }
@@ -164,4 +182,9 @@ ApiHandler apiHandler(const std::string& path) {
     };
     const auto it = handlers.find(path);
     return it == handlers.end() ? ApiHandler() : it->second;
+}
+
+ApiLaterHandler apiLaterHandler(const std::string& path) {
+    if (path == "t/add") return addLater;
+    return {};
 }
