@@ -93,18 +93,20 @@ QJsonObject uploadPic(const ApiCall& call) {
 // made a page of 20 cost 100 us. The text is what Qt would write.
 std::string homeTimeline(const ApiCall& call) {
     size_t total = 0;
-    std::string out = "{\"statuses\":[";
+    std::string out;
+    out.reserve(4096);
+    out += "{\"statuses\":[";
     std::string uid, user;  // one user writes most of a page: write them once
     bool first = true;
-    for (const Status& status :
+    for (const std::shared_ptr<const Status>& status :
          call.context.statuses.timeline(pageNumber(call), pageSize(call), &total)) {
-        if (status.uid != uid || user.empty()) {
-            uid = status.uid;
+        if (status->uid != uid || user.empty()) {
+            uid = status->uid;
             user = ApiJson::userText(uid, static_cast<qint64>(call.context.statuses.statusCount()));
         }
         if (!first) out += ',';
         first = false;
-        out += ApiJson::statusText(status, call.context.rootUrl, user);
+        ApiJson::appendStatusText(out, status, call.context.rootUrl, user);
     }
     return out + "],\"total_number\":" + std::to_string(total) + "}";
 }

@@ -3,8 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "sandbox/ApiErrors.h"
 #include "sandbox/SandboxErrors.h"
+
+namespace {
+
+// How long the committer stays awake for the next write once the queue is empty.
+constexpr auto kAwakeWait = std::chrono::microseconds(50);
+
+}  // namespace
 
 SandboxDatabase::SandboxDatabase(const std::string& path) : m_inMemory(path.empty()) {
     // The file holds live tokens: only its owner may read it. SQLite gives its
@@ -106,6 +115,7 @@ void SandboxDatabase::commitLater(std::function<void()> work, std::function<void
     {
         std::lock_guard queue(m_queueMutex);
         m_queue.push_back(Pending{std::move(work), std::move(committed), std::move(done), nullptr});
+        m_hasWork.store(true, std::memory_order_release);
         // A committer at work takes this with its next batch unasked.
         wake = m_committerWaits;
         m_committerWaits = false;
@@ -117,10 +127,22 @@ void SandboxDatabase::commitLoop() {
     std::deque<Pending> batch;
     std::unique_lock queue(m_queueMutex);
     for (;;) {
+        if (m_queue.empty() && !m_stopping) {
+            // Under a steady stream of writes the next one comes within
+            // microseconds: waiting for it awake spares the writer the
+            // thread wake-up, which costs more than its commit.
+            queue.unlock();
+            const auto until = std::chrono::steady_clock::now() + kAwakeWait;
+            while (!m_hasWork.load(std::memory_order_acquire) &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            queue.lock();
+        }
         while (m_queue.empty() && !m_stopping) {
             m_committerWaits = true;
             m_queued.wait(queue);
         }
+        m_hasWork.store(false, std::memory_order_relaxed);
         m_committerWaits = false;
         if (m_queue.empty()) return;  // stopping, with nothing left to commit
         batch.swap(m_queue);

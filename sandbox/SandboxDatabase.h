@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QtGlobal>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -103,6 +104,7 @@ private:
     std::condition_variable m_queued;
     std::deque<Pending> m_queue;
     bool m_committerWaits = false;
+    std::atomic<bool> m_hasWork{false};  // set with each work queued
     bool m_stopping = false;
     std::thread m_committer;
 };

@@ -101,23 +101,88 @@ StatusStore::StatusStore(std::shared_ptr<SandboxDatabase> db, SandboxClock clock
 
 // Under the database's lock.
 void StatusStore::loadRecent() {
-    m_recent.clear();
+    m_full.clear();
+    m_tail.clear();
+    m_recentCount = 0;
     if (!m_ids.empty()) {
         Statement& select = m_sql->page;
         select.bind(1, m_ids.back()).bind(2, qint64(std::min(kRecentStatuses, m_ids.size())));
+        std::vector<std::shared_ptr<const Status>> newestFirst;
         while (select.step())
-            m_recent.push_front(std::make_shared<const Status>(
+            newestFirst.push_back(std::make_shared<const Status>(
                 Status{select.integer(0), textOf(select.text(1)), select.integer(2), select.text(3),
                        select.text(4), int(select.integer(5))}));
         select.reset();
+        for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) appendRecent(*it);
     }
     publishView();
+}
+
+const std::shared_ptr<const Status>& StatusStore::RecentView::newest(size_t i) const {
+    for (const auto& chunk : chunks) {
+        if (i < chunk->size()) return (*chunk)[chunk->size() - 1 - i];
+        i -= chunk->size();
+    }
+    return chunks.back()->front();  // not reached for i < recent
+}
+
+void StatusStore::appendRecent(std::shared_ptr<const Status> status) {
+    m_tail.push_back(std::move(status));
+    ++m_recentCount;
+    if (m_tail.size() >= kChunk) {
+        m_full.push_back(std::make_shared<const Chunk>(std::move(m_tail)));
+        m_tail = Chunk();
+    }
+    while (!m_full.empty() && m_recentCount - m_full.front()->size() >= kRecentStatuses) {
+        m_recentCount -= m_full.front()->size();
+        m_full.pop_front();
+    }
+    m_viewChanged = true;
+}
+
+std::shared_ptr<const Status> StatusStore::findRecent(qint64 id) const {
+    const auto in = [id](const Chunk& chunk) -> std::shared_ptr<const Status> {
+        for (const auto& status : chunk)
+            if (status->id == id) return status;
+        return nullptr;
+    };
+    if (auto found = in(m_tail)) return found;
+    for (const auto& full : m_full)
+        if (auto found = in(*full)) return found;
+    return nullptr;
+}
+
+void StatusStore::replaceRecent(qint64 id, std::shared_ptr<const Status> status) {
+    const auto replaceIn = [&](Chunk& chunk) {
+        const auto it =
+            std::find_if(chunk.begin(), chunk.end(),
+                         [id](const std::shared_ptr<const Status>& s) { return s->id == id; });
+        if (it == chunk.end()) return false;
+        if (status) {
+            *it = status;
+        } else {
+            chunk.erase(it);
+            --m_recentCount;
+        }
+        m_viewChanged = true;
+        return true;
+    };
+    if (replaceIn(m_tail)) return;
+    for (std::shared_ptr<const Chunk>& full : m_full) {
+        Chunk copy = *full;
+        if (!replaceIn(copy)) continue;
+        full = std::make_shared<const Chunk>(std::move(copy));
+        return;
+    }
 }
 
 // Under the database's lock.
 void StatusStore::publishView() {
     auto view = std::make_shared<RecentView>();
-    view->newestFirst.assign(m_recent.rbegin(), m_recent.rend());
+    view->chunks.reserve(m_full.size() + 1);
+    view->chunks.push_back(std::make_shared<const Chunk>(m_tail));
+    view->chunks.insert(view->chunks.end(), m_full.rbegin(), m_full.rend());
+    view->recent = m_recentCount;
     view->total = m_ids.size();
     m_view.store(std::move(view));
     m_viewChanged = false;
@@ -187,9 +252,7 @@ void StatusStore::showStatus(const Status& status, const Picture* newPicture) {
         m_pictureBytes += newPicture->bytes->size();
     }
     m_ids.push_back(status.id);
-    m_recent.push_back(std::make_shared<const Status>(status));
-    if (m_recent.size() > kRecentStatuses) m_recent.pop_front();
-    m_viewChanged = true;
+    appendRecent(std::make_shared<const Status>(status));
 }
 
 Status StatusStore::addStatus(const std::string& uid, const QString& text,
@@ -238,28 +301,29 @@ std::optional<Status> StatusStore::status(qint64 id) const {
 
 size_t StatusStore::statusCount() const { return m_view.load()->total; }
 
-std::vector<Status> StatusStore::timeline(int page, int count, size_t* total) const {
+std::vector<std::shared_ptr<const Status>> StatusStore::timeline(int page, int count,
+                                                                 size_t* total) const {
     const size_t skip = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
+    std::vector<std::shared_ptr<const Status>> out;
     {
         const std::shared_ptr<const RecentView> view = m_view.load();
         *total = view->total;
-        if (skip >= view->total) return {};
+        if (skip >= view->total) return out;
         const size_t end = std::min(skip + static_cast<size_t>(count), view->total);
-        if (end <= view->newestFirst.size()) {
-            std::vector<Status> out;
+        if (end <= view->recent) {
             out.reserve(end - skip);
-            for (size_t i = skip; i < end; ++i) out.push_back(*view->newestFirst[i]);
+            for (size_t i = skip; i < end; ++i) out.push_back(view->newest(i));
             return out;
         }
     }
     std::lock_guard lock(m_db->lock());
-    if (skip >= m_ids.size()) return {};  // statuses went meanwhile
+    if (skip >= m_ids.size()) return out;  // statuses went meanwhile
     Statement& select = m_sql->page;
     select.bind(1, m_ids[m_ids.size() - 1 - skip]).bind(2, count);
-    std::vector<Status> out;
     while (select.step())
-        out.push_back(Status{select.integer(0), textOf(select.text(1)), select.integer(2),
-                             select.text(3), select.text(4), int(select.integer(5))});
+        out.push_back(std::make_shared<const Status>(
+            Status{select.integer(0), textOf(select.text(1)), select.integer(2), select.text(3),
+                   select.text(4), int(select.integer(5))}));
     select.reset();
     return out;
 }
@@ -280,10 +344,7 @@ Status StatusStore::destroy(qint64 id, const std::string& uid) {
     m_commentCount -= size_t(comments);
     --m_storedStatuses;
     m_ids.erase(std::lower_bound(m_ids.begin(), m_ids.end(), id));
-    const auto recent =
-        std::find_if(m_recent.begin(), m_recent.end(),
-                     [id](const std::shared_ptr<const Status>& s) { return s->id == id; });
-    if (recent != m_recent.end()) m_recent.erase(recent);
+    replaceRecent(id, nullptr);
     publishView();
     return *status;
 }
@@ -306,12 +367,11 @@ Comment StatusStore::addComment(qint64 statusId, const std::string& uid, const Q
         ++m_commentCount;
     };
     const auto committed = [&] {
-        for (std::shared_ptr<const Status>& recent : m_recent) {
-            if (recent->id != statusId) continue;
+        // The writers' own copy: a view is behind until the batch ends.
+        if (const std::shared_ptr<const Status> recent = findRecent(statusId)) {
             auto counted = std::make_shared<Status>(*recent);
             ++counted->commentsCount;
-            recent = std::move(counted);
-            m_viewChanged = true;
+            replaceRecent(statusId, std::move(counted));
         }
     };
     m_db->commitTogether(work, committed);

@@ -73,7 +73,7 @@ public:
     std::optional<Status> status(qint64 id) const;
     size_t statusCount() const;
     // Newest first; page counts from 1. Any page costs what the first does.
-    std::vector<Status> timeline(int page, int count, size_t* total) const;
+    std::vector<std::shared_ptr<const Status>> timeline(int page, int count, size_t* total) const;
     // Removes a status of uid and its comments; the picture stays reachable.
     Status destroy(qint64 id, const std::string& uid);
 
@@ -99,18 +99,32 @@ private:
     // never stepping over earlier pages. Growing it never copies what is
     // there (a vector of millions would).
     std::deque<qint64> m_ids;
-    // Under the database's lock: the newest statuses, oldest first.
-    std::deque<std::shared_ptr<const Status>> m_recent;
-    bool m_viewChanged = false;
+    // The newest statuses, in chunks that views share: a commit copies only
+    // the chunk it adds to, never the thousand before it.
+    static constexpr size_t kChunk = 50;
+    using Chunk = std::vector<std::shared_ptr<const Status>>;  // oldest first
 
     // What reads see without taking any lock that a commit holds: the
     // newest statuses and the count, replaced whole after each commit.
     struct RecentView {
-        std::vector<std::shared_ptr<const Status>> newestFirst;
+        std::vector<std::shared_ptr<const Chunk>> chunks;  // newest first
+        size_t recent = 0;                                 // statuses in chunks
         size_t total = 0;
+        // i < recent; 0 is the newest.
+        const std::shared_ptr<const Status>& newest(size_t i) const;
     };
+
     // Under the database's lock.
+    void appendRecent(std::shared_ptr<const Status> status);
+    std::shared_ptr<const Status> findRecent(qint64 id) const;
+    // Replaces (or, given null, removes) the recent status with this id.
+    void replaceRecent(qint64 id, std::shared_ptr<const Status> status);
     void publishView();
+
+    std::deque<std::shared_ptr<const Chunk>> m_full;  // oldest first
+    Chunk m_tail;                                     // after m_full, shorter than kChunk
+    size_t m_recentCount = 0;
+    bool m_viewChanged = false;
     std::atomic<std::shared_ptr<const RecentView>> m_view;
 
     // Rows stored or about to be, for the in-memory limit; after a commit
