@@ -23,6 +23,7 @@
 #include "app/FocusWalk.h"
 #include "app/LimitedPlainTextEdit.h"
 #include "app/MessageSink.h"
+#include "app/PageLogTabs.h"
 #include "app/PublishTab.h"
 #include "app/RequestLogDock.h"
 #include "app/RequestLogPanel.h"
@@ -83,7 +84,9 @@ Form_Quillo::Form_Quillo(const Options& options)
 }
 
 Form_Quillo::~Form_Quillo() {
-    delete logDock;  // its model follows the log, which goes first
+    // Its model follows the log, which goes first; the log may be a tab of the central area.
+    delete logDock->Tab_Log;
+    delete logDock;
     // The views' pages must go before the profile they use.
     delete SSTab1;
 }
@@ -116,7 +119,8 @@ void Form_Quillo::createControls() {
         " left: 8px; padding: 0px 2px; }"));
     Controls::place(Form_Page, {0, 0, 16200, 10710});
     Form_Area->setWidget(Form_Page);
-    setCentralWidget(Form_Area);
+    pageAndLog = new PageLogTabs(Form_Area, this);
+    setCentralWidget(pageAndLog);
     // The designed size, and no position: the window manager places it.
     resize(Form_Page->size());
 
@@ -135,8 +139,9 @@ void Form_Quillo::createControls() {
 void Form_Quillo::createLogAndKeys() {
     logDock = new RequestLogDock(m_requests, apiTab->history(), this);
     // Beside setting.ini, whose keys are fixed: a file of the window's own.
-    dockPlacement = new DockPlacement(this, logDock, Form_Page->size(), logDock->logPanel->Grid_Log,
-                                      m_ctx->programFolder + QStringLiteral("/window-layout.ini"));
+    dockPlacement =
+        new DockPlacement(this, logDock, pageAndLog, Form_Page->size(), logDock->logPanel->Grid_Log,
+                          m_ctx->programFolder + QStringLiteral("/window-layout.ini"));
     logTools = new RequestLogTools(*logDock->logPanel, *m_log, m_ctx->files);
     logDock->logPanel->setSecrets([this](const QString& name) {
         if (name == u"access_token") return m_quillo->c_access_Token;
@@ -155,6 +160,7 @@ void Form_Quillo::createLogAndKeys() {
     connect(apiTab, &ApiTab::testCallRecorded, logDock->historyPanel, &TestHistoryPanel::refresh);
     connect(logDock->historyPanel, &TestHistoryPanel::restoreRequested, this,
             [this](const TestCallHistory::Entry& entry) {
+                pageAndLog->showPage();
                 SSTab1->setCurrentWidget(apiTab);
                 apiTab->restoreTestCall(entry);
             });

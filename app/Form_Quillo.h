@@ -16,6 +16,7 @@ class ExternalBrowser;
 class FileChooser;
 class FirstStepLine;
 class MessageSink;
+class PageLogTabs;
 class WhileOpenMessages;
 class PublishTab;
 class QScrollArea;
@@ -51,8 +52,9 @@ public:
     clsQuillo& quillo() { return *m_quillo; }
     const TabContext& context() const { return *m_ctx; }
 
-    QScrollArea* Form_Area;  // the central widget
-    QWidget* Form_Page;      // the designed-size page inside it
+    QScrollArea* Form_Area;   // the page's view, in the central widget
+    QWidget* Form_Page;       // the designed-size page inside it
+    PageLogTabs* pageAndLog;  // the central widget: the page, and the log where they take turns
     QTabWidget* SSTab1;
     PublishTab* publishTab;
     AuthTab* authTab;

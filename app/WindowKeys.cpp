@@ -7,8 +7,10 @@
 #include <QTabWidget>
 
 #include "app/ApiTab.h"
+#include "app/DockPlacement.h"
 #include "app/Form_Quillo.h"
 #include "app/MessageSink.h"
+#include "app/PageLogTabs.h"
 #include "app/PublishTab.h"
 
 namespace {
@@ -64,6 +66,7 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
     load->setObjectName(QStringLiteral("Act_LoadAPI"));
     load->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QObject::connect(load, &QAction::triggered, &window, [&window] {
+        window.pageAndLog->showPage();
         window.SSTab1->setCurrentWidget(window.apiTab);
         button(window.apiTab, "Cmd_LoadAPI")->click();
     });
@@ -73,11 +76,21 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
         toggle->setText(QStringLiteral("请求日志(&L)"));
         view->addAction(toggle);
     }
+    QAction* tabbed = nullptr;
+    QAction* turn = nullptr;
+    if (window.dockPlacement) {
+        tabbed = window.dockPlacement->tabbedAction();
+        view->addAction(tabbed);
+        turn = window.dockPlacement->turnAction();
+        turn->setText(turn->text() + QStringLiteral("\tF6"));
+        view->addAction(turn);
+    }
 
     QAction* docs = help->addAction(QStringLiteral("官方对该接口说明(&D)"));
     docs->setObjectName(QStringLiteral("Act_Help"));
     docs->setShortcut(QKeySequence(Qt::Key_F1));
     QObject::connect(docs, &QAction::triggered, &window, [&window] {
+        window.pageAndLog->showPage();
         window.SSTab1->setCurrentWidget(window.apiTab);
         button(window.apiTab, "Cmd_Help")->click();
     });
@@ -89,7 +102,8 @@ void install(Form_Quillo& window, QDockWidget* logDock) {
     });
 
     // Window-wide, whatever box has the focus.
-    for (QAction* action : {quit, main, load, docs}) {
+    for (QAction* action : {quit, main, load, docs, turn}) {
+        if (!action) continue;
         action->setShortcutContext(Qt::WindowShortcut);
         window.addAction(action);
     }

@@ -93,18 +93,20 @@ QJsonObject uploadPic(const ApiCall& call) {
 // made a page of 20 cost 100 us. The text is what Qt would write.
 std::string homeTimeline(const ApiCall& call) {
     size_t total = 0;
-    std::string out = "{\"statuses\":[";
+    std::string out;
+    out.reserve(4096);
+    out += "{\"statuses\":[";
     std::string uid, user;  // one user writes most of a page: write them once
     bool first = true;
-    for (const Status& status :
+    for (const std::shared_ptr<const Status>& status :
          call.context.statuses.timeline(pageNumber(call), pageSize(call), &total)) {
-        if (status.uid != uid || user.empty()) {
-            uid = status.uid;
+        if (status->uid != uid || user.empty()) {
+            uid = status->uid;
             user = ApiJson::userText(uid, static_cast<qint64>(call.context.statuses.statusCount()));
         }
         if (!first) out += ',';
         first = false;
-        out += ApiJson::statusText(status, call.context.rootUrl, user);
+        ApiJson::appendStatusText(out, status, call.context.rootUrl, user);
     }
     return out + "],\"total_number\":" + std::to_string(total) + "}";
 }
@@ -144,6 +146,24 @@ QJsonObject commentShow(const ApiCall& call) {
     return {{"comments", comments}, {"total_number", static_cast<qint64>(total)}};
 }
 
+// The status is stored by the database's committing thread; its answer is
+// written where the answer is finished.
+void addLater(const ApiCall& call, std::function<void(ApiAnswer)> done) {
+    const QString status = text(call, "status");
+    const std::string picId = call.input.fields.text("pic_id").toStdString();
+    SandboxContext& context = call.context;
+    context.statuses.addStatusLater(
+        call.uid, status, picId,
+        [&context, done = std::move(done)](const Status& stored, std::exception_ptr error) {
+            done([&context, stored, error] {
+                if (error) std::rethrow_exception(error);
+                const std::string user = ApiJson::userText(
+                    stored.uid, static_cast<qint64>(context.statuses.statusCount()));
+                return ApiJson::statusText(stored, context.rootUrl, user);
+            });
+        });
+}
+
 ApiHandler asText(QJsonObject (*handler)(const ApiCall&)) {
     return [handler](const ApiCall& call) { return ApiJson::text(handler(call)); };
 }
@@ -164,4 +184,9 @@ ApiHandler apiHandler(const std::string& path) {
     };
     const auto it = handlers.find(path);
     return it == handlers.end() ? ApiHandler() : it->second;
+}
+
+ApiLaterHandler apiLaterHandler(const std::string& path) {
+    if (path == "t/add") return addLater;
+    return {};
 }

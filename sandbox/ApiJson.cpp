@@ -186,6 +186,30 @@ std::string statusText(const Status& status, const std::string& rootUrl,
     return out;
 }
 
+void appendStatusText(std::string& out, const std::shared_ptr<const Status>& status,
+                      const std::string& rootUrl, const std::string& userText) {
+    struct Written {
+        std::shared_ptr<const Status> status;  // kept, so that the same address is the same status
+        std::string rootUrl;
+        std::string head;
+    };
+    thread_local std::unordered_map<qint64, Written> written;
+    auto it = written.find(status->id);
+    if (it != written.end() && it->second.rootUrl == rootUrl && it->second.status != status &&
+        sameStatus(*it->second.status, *status))
+        it->second.status = status;  // read again from the database, unchanged
+    if (it == written.end() || it->second.status != status || it->second.rootUrl != rootUrl) {
+        if (it == written.end() && written.size() >= 4096) written.clear();
+        it = written
+                 .insert_or_assign(status->id,
+                                   Written{status, rootUrl, statusHead(*status, rootUrl)})
+                 .first;
+    }
+    out += it->second.head;
+    out += userText;
+    out += '}';
+}
+
 QJsonObject comment(const Comment& comment, const QJsonObject& user, const QJsonObject& status) {
     return {{"id", comment.id},
             {"idstr", QString::number(comment.id)},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <memory>
 #include <string>
 
 #include "sandbox/AuthRegistry.h"
@@ -27,6 +28,10 @@ QJsonObject status(const Status& status, const std::string& rootUrl, const QJson
 // The same object as text, the user's already written: what text(status(...)) gives.
 std::string statusText(const Status& status, const std::string& rootUrl,
                        const std::string& userText);
+// statusText() appended to out, for a status that the store shares: the
+// text is kept for as long as the status is the same object.
+void appendStatusText(std::string& out, const std::shared_ptr<const Status>& status,
+                      const std::string& rootUrl, const std::string& userText);
 QJsonObject comment(const Comment& comment, const QJsonObject& user, const QJsonObject& status);
 QJsonObject picture(const Picture& picture, const std::string& rootUrl);
 std::string pictureUrl(const std::string& rootUrl, const std::string& pictureId);

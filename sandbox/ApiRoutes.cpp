@@ -36,7 +36,8 @@ std::string authenticate(const SandboxContext& context, const httplib::Request& 
     return *uid;
 }
 
-void callMethod(SandboxContext& context, const httplib::Request& req, httplib::Response& res) {
+void callMethod(SandboxContext& context, const httplib::Request& req, httplib::Response& res,
+                LaterAnswer& later) {
     try {
         const ApiMethod* method = findApiMethod(withoutJsonSuffix(req.matches[1]));
         const ApiHandler handler = method ? apiHandler(method->path) : ApiHandler();
@@ -49,6 +50,28 @@ void callMethod(SandboxContext& context, const httplib::Request& req, httplib::R
             throw ApiErrors::badRequest(e.what());
         }
         const ApiCall call{context, input, authenticate(context, req, input)};
+        if (const ApiLaterHandler finishLater = apiLaterHandler(method->path)) {
+            const LaterAnswer::Resume resume = later.take();
+            const std::string path = req.path;
+            try {
+                finishLater(call, [resume, &res, path](ApiAnswer answer) {
+                    resume([&res, path, answer = std::move(answer)] {
+                        try {
+                            Replies::json(res, 200, answer());
+                        } catch (const ApiError& e) {
+                            Replies::error(res, e, path);
+                        } catch (...) {  // the database failed
+                            Replies::error(res, ApiErrors::serverError(), path);
+                        }
+                    });
+                });
+            } catch (const ApiError& e) {
+                resume([&res, path, e] { Replies::error(res, e, path); });
+            } catch (...) {
+                resume([&res, path] { Replies::error(res, ApiErrors::serverError(), path); });
+            }
+            return;
+        }
         Replies::json(res, 200, handler(call));
     } catch (const ApiError& e) {
         Replies::error(res, e, req.path);
@@ -67,8 +90,9 @@ void servePicture(const SandboxContext& context, const httplib::Request& req,
 }  // namespace
 
 void installApiRoutes(RouteTable& server, SandboxContext& context) {
-    const auto call = [&context](const httplib::Request& req, httplib::Response& res) {
-        callMethod(context, req, res);
+    const RouteTable::LaterHandler call = [&context](const httplib::Request& req,
+                                                     httplib::Response& res, LaterAnswer& later) {
+        callMethod(context, req, res, later);
     };
     server.Get(R"(/2/(.+))", call);
     server.Post(R"(/2/(.+))", call);

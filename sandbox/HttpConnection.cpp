@@ -176,22 +176,55 @@ void HttpConnection::dispatch() {
     m_deadline = Clock::time_point::max();
     if (takesBody(m_request.method)) m_request.body = std::move(m_parser->get().body());
     m_parser.reset();
+    m_responded = false;
     if (m_host.settings.answersAtOnce && m_host.settings.answersAtOnce(m_request)) {
         respond();
-        return answer();
+        return responded();
     }
     asio::post(*m_host.workers, [self = shared_from_this()] {
         self->respond();
-        asio::post(self->m_socket.get_executor(), [self] { self->answer(); });
+        asio::post(self->m_socket.get_executor(), [self] { self->responded(); });
     });
 }
 
 void HttpConnection::respond() {
+    LaterAnswer later(
+        [self = shared_from_this()](LaterAnswer::Fill whole) {
+            asio::post(self->m_socket.get_executor(), [self, whole = std::move(whole)]() mutable {
+                self->m_lateFill = std::move(whole);
+                self->finishLater();
+            });
+            self->m_host.laterResumed();
+        },
+        [this] { m_host.laterTaken(); });
     try {
-        m_host.responder(m_request, m_response);
+        m_host.responder(m_request, m_response, later);
+    } catch (...) {
+        // Once taken, the answer is its taker's to finish.
+        if (!later.taken()) m_response = httplib::Response();
+    }
+    m_later = later.taken();
+}
+
+// On the event loop, once the responder returned.
+void HttpConnection::responded() {
+    m_responded = true;
+    if (!m_later) return answer();
+    finishLater();
+}
+
+// On the event loop: the answer goes out once the responder returned and
+// its taker resumed it, in whichever order.
+void HttpConnection::finishLater() {
+    if (!m_responded || !m_lateFill) return;
+    const LaterAnswer::Fill fill = std::move(m_lateFill);
+    m_lateFill = nullptr;
+    try {
+        fill();
     } catch (...) {
         m_response = httplib::Response();
     }
+    answer();
 }
 
 void HttpConnection::answer() {
@@ -349,4 +382,19 @@ HttpConnection::Clock::time_point HttpConnection::rateDeadline(size_t bytes,
     const auto allowed = std::chrono::milliseconds(
         static_cast<long long>(bytes * 1000 / std::max<size_t>(1, bytesPerSecond)));
     return m_phaseStart + m_host.settings.grace + allowed;
+}
+
+void ConnectionHost::laterTaken() {
+    std::lock_guard lock(m_laterMutex);
+    ++m_laterPending;
+}
+
+void ConnectionHost::laterResumed() {
+    std::lock_guard lock(m_laterMutex);
+    if (--m_laterPending == 0) m_laterDone.notify_all();
+}
+
+void ConnectionHost::waitForLaterAnswers() {
+    std::unique_lock lock(m_laterMutex);
+    m_laterDone.wait(lock, [this] { return m_laterPending == 0; });
 }

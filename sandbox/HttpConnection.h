@@ -10,8 +10,10 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -33,10 +35,22 @@ struct ConnectionHost {
     // Ended before the event loops, so that what it drops closes on live loops.
     std::unique_ptr<boost::asio::thread_pool> workers;
     std::function<void()> closed;  // once for each connection, from any thread
+
+    // Answers taken to finish later and not resumed yet: the event loops
+    // outlive them.
+    void laterTaken();
+    void laterResumed();
+    void waitForLaterAnswers();
+
+private:
+    std::mutex m_laterMutex;
+    std::condition_variable m_laterDone;
+    size_t m_laterPending = 0;
 };
 
 // One connection from its accept to its close, on one event loop: gathers a
-// request's head, reads its body, has a worker answer it, writes the answer
+// request's head, reads its body, has a worker (or its loop) answer it, now
+// or later, writes the answer
 // and starts over, each step within its deadline. At most one request is
 // read ahead of its answer; bytes after it wait in the kernel.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
@@ -59,6 +73,8 @@ private:
     void takeBody();
     void dispatch();
     void respond();
+    void responded();
+    void finishLater();
     void answer();
     void refuse(HttpTransport::Refusal refusal);
     void writeAnswer();
@@ -99,6 +115,9 @@ private:
 
     httplib::Request m_request;
     httplib::Response m_response;
+    bool m_later = false;      // the responder took the answer to finish later
+    bool m_responded = false;  // the responder returned
+    LaterAnswer::Fill m_lateFill;
     std::string m_answerHead;
     bool m_sendBody = false;
     bool m_closeAfter = false;

@@ -67,6 +67,7 @@ struct HttpTransport::State {
     }
 
     void accept();
+    void begin(asio::io_context& loop, tcp::socket socket);
     void connectionClosed();
 
     ConnectionHost host;
@@ -97,13 +98,27 @@ void HttpTransport::State::accept() {
     }
     asio::io_context& loop = *loops[nextLoop++ % loops.size()];
     acceptor->async_accept(
-        loop, [this, &loop](const boost::system::error_code& error, tcp::socket socket) {
+        loop, [this, &loop](boost::system::error_code error, tcp::socket socket) {
             if (stopping || error == asio::error::operation_aborted) return;
             if (!error) {
-                ++open;
-                auto connection = std::make_shared<HttpConnection>(std::move(socket), host);
-                asio::post(loop, [connection] { connection->start(); });
-            } else if (outOfDescriptors(error)) {
+                begin(loop, std::move(socket));
+                // Take every connection that waits now, not one per turn of
+                // the loop: a crowd connecting at once would otherwise wait
+                // for hundreds of turns, each serving the connections taken.
+                while (open < cap) {
+                    boost::system::error_code more;
+                    asio::io_context& next = *loops[nextLoop++ % loops.size()];
+                    tcp::socket waiting = acceptor->accept(next, more);
+                    if (more) {
+                        if (more == asio::error::would_block || more == asio::error::try_again)
+                            break;
+                        error = more;
+                        break;
+                    }
+                    begin(next, std::move(waiting));
+                }
+            }
+            if (error && outOfDescriptors(error)) {
                 // The connection stays in the backlog until a descriptor is free.
                 retry->expires_after(kAcceptRetry);
                 retry->async_wait([this](const boost::system::error_code& e) {
@@ -113,6 +128,12 @@ void HttpTransport::State::accept() {
             }
             accept();
         });
+}
+
+void HttpTransport::State::begin(asio::io_context& loop, tcp::socket socket) {
+    ++open;
+    auto connection = std::make_shared<HttpConnection>(std::move(socket), host);
+    asio::post(loop, [connection] { connection->start(); });
 }
 
 // Any thread.
@@ -142,6 +163,8 @@ int HttpTransport::bind(const std::string& address, int port) {
     if (!error) acceptor->bind(endpoint, error);
     // The widest backlog the system allows, for many clients connecting at once.
     if (!error) acceptor->listen(asio::socket_base::max_listen_connections, error);
+    // For taking every waiting connection at once; the waits stay asynchronous.
+    if (!error) acceptor->non_blocking(true, error);
     if (error) return -1;
     const size_t limit = descriptorLimit();
     s.cap = s.host.settings.maxConnections
@@ -190,6 +213,8 @@ void HttpTransport::stop() {
     s.host.workers->stop();
     s.host.workers->join();
     s.host.workers.reset();
+    // What resumes them posts to the loops, which must be there for it.
+    s.host.waitForLaterAnswers();
     s.retry.reset();
     s.acceptor.reset();
     s.guards.clear();

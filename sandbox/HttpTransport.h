@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "sandbox/HeadScanner.h"
+#include "sandbox/LaterAnswer.h"
 
 // HTTP/1.1 on a few event loops: every connection costs a socket and its
 // buffers for its whole life, never a thread. A request's head must arrive
@@ -23,7 +24,8 @@
 // connection closed); a complete request is always answered. Answers are
 // made by the responder on a small pool of workers, so a handler that waits
 // holds up no connection but its own (those that never wait may be answered
-// on the event loop), and are written by the event loops.
+// on the event loop, and those that wait on another thread's work may
+// finish later), and are written by the event loops.
 // Past maxConnections, new connections wait in the kernel's backlog.
 class HttpTransport {
 public:
@@ -64,10 +66,12 @@ public:
     static int statusOf(Refusal refusal);
 
     // Fills res for req (method, target, path, version, headers, body and
-    // addresses set). Runs on a worker, or on the event loop for a request
-    // that answersAtOnce accepts. An answer with "Connection: close"
-    // ends its connection.
-    using Responder = std::function<void(httplib::Request& req, httplib::Response& res)>;
+    // addresses set), before it returns or, once it took later, when it
+    // resumes it. Runs on a worker, or on the event loop for a request that
+    // answersAtOnce accepts. An answer with "Connection: close" ends its
+    // connection.
+    using Responder =
+        std::function<void(httplib::Request& req, httplib::Response& res, LaterAnswer& later)>;
     // The whole HTTP answer for a refusal; received: the request's bytes so
     // far, its request line first. Runs on an event loop.
     using RefusalReply = std::function<std::string(Refusal refusal, std::string_view received)>;
@@ -82,7 +86,8 @@ public:
     // Serves on this thread and eventLoops - 1 others until stop(); after bind().
     void run();
     bool isRunning() const;
-    // Ends run(), closes every connection; waits for handlers under way. Any thread.
+    // Ends run(), closes every connection; waits for handlers under way and
+    // for answers taken to finish later. Any thread.
     void stop();
 
     size_t openConnections() const;

@@ -3,8 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "sandbox/ApiErrors.h"
 #include "sandbox/SandboxErrors.h"
+
+namespace {
+
+// How long the committer stays awake for the next write once the queue is empty.
+constexpr auto kAwakeWait = std::chrono::microseconds(50);
+
+}  // namespace
 
 SandboxDatabase::SandboxDatabase(const std::string& path) : m_inMemory(path.empty()) {
     // The file holds live tokens: only its owner may read it. SQLite gives its
@@ -32,9 +41,16 @@ SandboxDatabase::SandboxDatabase(const std::string& path) : m_inMemory(path.empt
                                 (busy ? " (another sandbox holds it)" : ""));
         }
     }
+    m_committer = std::thread([this] { commitLoop(); });
 }
 
 SandboxDatabase::~SandboxDatabase() {
+    {
+        std::lock_guard queue(m_queueMutex);
+        m_stopping = true;
+    }
+    m_queued.notify_one();
+    m_committer.join();
     m_batch.reset();
     sqlite3_close(m_db);
 }
@@ -78,29 +94,67 @@ void SandboxDatabase::transaction(const std::function<void()>& work) {
 
 void SandboxDatabase::commitTogether(const std::function<void()>& work,
                                      const std::function<void()>& committed) {
-    Pending mine{&work, &committed, nullptr};
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool finished = false;
+    std::exception_ptr failure;
+    commitLater(work, committed, [&](std::exception_ptr error) {
+        std::lock_guard lock(doneMutex);
+        failure = error;
+        finished = true;
+        doneSignal.notify_one();
+    });
+    std::unique_lock lock(doneMutex);
+    doneSignal.wait(lock, [&] { return finished; });
+    if (failure) std::rethrow_exception(failure);
+}
+
+void SandboxDatabase::commitLater(std::function<void()> work, std::function<void()> committed,
+                                  Done done) {
+    bool wake = false;
+    {
+        std::lock_guard queue(m_queueMutex);
+        m_queue.push_back(Pending{std::move(work), std::move(committed), std::move(done), nullptr});
+        m_hasWork.store(true, std::memory_order_release);
+        // A committer at work takes this with its next batch unasked.
+        wake = m_committerWaits;
+        m_committerWaits = false;
+    }
+    if (wake) m_queued.notify_one();
+}
+
+void SandboxDatabase::commitLoop() {
+    std::deque<Pending> batch;
     std::unique_lock queue(m_queueMutex);
-    m_queue.push_back(&mine);
-    while (!mine.done) {
-        if (m_committing) {
-            m_batchDone.wait(queue);
-            continue;
+    for (;;) {
+        if (m_queue.empty() && !m_stopping) {
+            // Under a steady stream of writes the next one comes within
+            // microseconds: waiting for it awake spares the writer the
+            // thread wake-up, which costs more than its commit.
+            queue.unlock();
+            const auto until = std::chrono::steady_clock::now() + kAwakeWait;
+            while (!m_hasWork.load(std::memory_order_acquire) &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            queue.lock();
         }
-        // This thread commits for everyone waiting, itself included.
-        m_committing = true;
-        std::deque<Pending*> batch;
+        while (m_queue.empty() && !m_stopping) {
+            m_committerWaits = true;
+            m_queued.wait(queue);
+        }
+        m_hasWork.store(false, std::memory_order_relaxed);
+        m_committerWaits = false;
+        if (m_queue.empty()) return;  // stopping, with nothing left to commit
         batch.swap(m_queue);
         queue.unlock();
         {
             std::lock_guard db(m_mutex);
             commitBatch(batch);
         }
+        for (Pending& pending : batch) pending.done(pending.error);
+        batch.clear();
         queue.lock();
-        for (Pending* pending : batch) pending->done = true;
-        m_committing = false;
-        m_batchDone.notify_all();
     }
-    if (mine.error) std::rethrow_exception(mine.error);
 }
 
 // Prepared once: compiling them each time cost about as much as the insert.
@@ -113,33 +167,33 @@ struct SandboxDatabase::BatchStatements {
     Statement begin, savepoint, release, commit;
 };
 
-void SandboxDatabase::commitBatch(const std::deque<Pending*>& batch) {
+void SandboxDatabase::commitBatch(std::deque<Pending>& batch) {
     if (!m_batch) m_batch = std::make_unique<BatchStatements>(*this);
     try {
         m_batch->begin.run();
     } catch (...) {
-        for (Pending* pending : batch) pending->error = std::current_exception();
+        for (Pending& pending : batch) pending.error = std::current_exception();
         return;
     }
-    for (Pending* pending : batch) {
+    for (Pending& pending : batch) {
         try {
             m_batch->savepoint.run();
         } catch (...) {
-            pending->error = std::current_exception();
+            pending.error = std::current_exception();
             continue;
         }
         try {
-            (*pending->work)();
+            pending.work();
             m_batch->release.run();
         } catch (...) {
-            pending->error = std::current_exception();
+            pending.error = std::current_exception();
             sqlite3_exec(m_db, "ROLLBACK TO one", nullptr, nullptr, nullptr);
             sqlite3_exec(m_db, "RELEASE one", nullptr, nullptr, nullptr);
             // Some failures (a full disk) end the whole transaction: the
             // works after it would run outside one, each its own commit.
             if (sqlite3_get_autocommit(m_db)) {
-                for (Pending* rest : batch)
-                    if (!rest->error) rest->error = pending->error;
+                for (Pending& rest : batch)
+                    if (!rest.error) rest.error = pending.error;
                 return;
             }
         }
@@ -148,18 +202,19 @@ void SandboxDatabase::commitBatch(const std::deque<Pending*>& batch) {
         m_batch->commit.run();
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        for (Pending* pending : batch)
-            if (!pending->error) pending->error = std::current_exception();
+        for (Pending& pending : batch)
+            if (!pending.error) pending.error = std::current_exception();
         return;
     }
-    for (Pending* pending : batch) {
-        if (pending->error) continue;
+    for (Pending& pending : batch) {
+        if (pending.error) continue;
         try {
-            (*pending->committed)();
+            pending.committed();
         } catch (...) {
-            pending->error = std::current_exception();
+            pending.error = std::current_exception();
         }
     }
+    if (m_afterCommit) m_afterCommit();
 }
 
 SandboxDatabase::Statement::Statement(SandboxDatabase& db, const char* sql) : m_db(db.m_db) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QtGlobal>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 // The sandbox's one SQLite connection: a file, or memory when the path is
 // empty. Write-ahead log, so a write committed before its answer went out
@@ -58,14 +60,24 @@ public:
 
     // Runs work inside one transaction, committed before it returns.
     void transaction(const std::function<void()>& work);
-    // As transaction(), but one commit serves every thread's work that
-    // arrived while the previous commit was under way (a commit costs far
-    // more than an insert). Each work runs under lock() in its own savepoint:
-    // one that throws changes nothing and its caller gets the exception.
-    // After the commit, committed runs for each work that succeeded, in the
-    // order they ran, still under lock(). Returns once the commit is done.
-    // The caller must not hold lock().
+    // As transaction(), but one commit serves every work that arrived while
+    // the previous commit was under way (a commit costs far more than an
+    // insert); the commits are made by a thread of the database's own. Each
+    // work runs under lock() in its own savepoint: one that throws changes
+    // nothing and its caller gets the exception. After the commit, committed
+    // runs for each work that succeeded, in the order they ran, still under
+    // lock(). Returns once the commit is done. The caller must not hold lock().
     void commitTogether(const std::function<void()>& work, const std::function<void()>& committed);
+    // As commitTogether(), but returns at once; done runs on the committing
+    // thread once the commit is over (or failed: with the work's failure),
+    // outside lock().
+    using Done = std::function<void(std::exception_ptr error)>;
+    void commitLater(std::function<void()> work, std::function<void()> committed, Done done);
+    // Runs under lock() after each commit of commitTogether() and
+    // commitLater(), once the committed of all its works ran. Set under lock().
+    void setAfterCommit(std::function<void()> afterCommit) {
+        m_afterCommit = std::move(afterCommit);
+    }
 
 private:
     friend class Statement;
@@ -73,21 +85,26 @@ private:
     void holdFile();
 
     struct Pending {
-        const std::function<void()>* work;
-        const std::function<void()>* committed;
+        std::function<void()> work;
+        std::function<void()> committed;
+        Done done;
         std::exception_ptr error;
-        bool done = false;
     };
     struct BatchStatements;
-    void commitBatch(const std::deque<Pending*>& batch);
+    void commitBatch(std::deque<Pending>& batch);
+    void commitLoop();
 
     sqlite3* m_db = nullptr;
     bool m_inMemory = false;
     std::mutex m_mutex;
     std::unique_ptr<BatchStatements> m_batch;  // under m_mutex
+    std::function<void()> m_afterCommit;       // under m_mutex
 
-    std::mutex m_queueMutex;  // before m_mutex, never while holding it
-    std::condition_variable m_batchDone;
-    std::deque<Pending*> m_queue;
-    bool m_committing = false;
+    std::mutex m_queueMutex;  // never taken while holding m_mutex
+    std::condition_variable m_queued;
+    std::deque<Pending> m_queue;
+    bool m_committerWaits = false;
+    std::atomic<bool> m_hasWork{false};  // set with each work queued
+    bool m_stopping = false;
+    std::thread m_committer;
 };

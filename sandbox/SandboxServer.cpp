@@ -108,7 +108,9 @@ SandboxServer::SandboxServer(SandboxConfig config, SandboxClock clock, SandboxOp
     : m_context(std::move(config), std::move(clock), options),
       m_transport(
           transportSettings(),
-          [this](httplib::Request& req, httplib::Response& res) { answer(req, res); },
+          [this](httplib::Request& req, httplib::Response& res, LaterAnswer& later) {
+              answer(req, res, later);
+          },
           [this](Refusal refusal, std::string_view received) {
               return this->refusal(refusal, received);
           }) {
@@ -136,8 +138,9 @@ std::string SandboxServer::refusal(Refusal refusal, std::string_view received) c
 }
 
 // On a worker, or on an event loop for a request answered at once: the answer
-// to one request, and its log line.
-void SandboxServer::answer(httplib::Request& req, httplib::Response& res) const {
+// to one request, now or, for a route that takes it, later; and its log line.
+void SandboxServer::answer(httplib::Request& req, httplib::Response& res,
+                           LaterAnswer& later) const {
     RequestInput::prepareBody(req);
     bool refused = false;
     if (isForm(req) && req.body.size() > kMaxFormBodyBytes) {
@@ -145,9 +148,8 @@ void SandboxServer::answer(httplib::Request& req, httplib::Response& res) const 
         refused = true;
     } else {
         try {
-            switch (m_routes.dispatch(req, res)) {
+            switch (m_routes.dispatch(req, res, later)) {
                 case RouteTable::Outcome::Handled:
-                    if (res.status == -1) res.status = 200;
                     break;
                 case RouteTable::Outcome::NoRoute:
                     res.status = 404;
@@ -158,10 +160,23 @@ void SandboxServer::answer(httplib::Request& req, httplib::Response& res) const 
                     break;
             }
         } catch (...) {
-            res = httplib::Response();
-            Replies::error(res, libraryRefusal(500), req.path);
+            // A taken answer is its taker's to fill, even after a failure here.
+            if (!later.taken()) {
+                res = httplib::Response();
+                Replies::error(res, libraryRefusal(500), req.path);
+            }
         }
     }
+    if (later.taken()) {
+        later.then([this, &req, &res] { finish(req, res, false); });
+        return;
+    }
+    finish(req, res, refused);
+}
+
+void SandboxServer::finish(const httplib::Request& req, httplib::Response& res,
+                           bool refused) const {
+    if (res.status == -1) res.status = 200;
     if (res.status >= 400 && res.body.empty()) errorPage(req, res);
     // A request refused as a whole ends its connection.
     if (refused) res.set_header("Connection", "close");

@@ -57,7 +57,9 @@ public:
 
 private:
     void installRoutes();
-    void answer(httplib::Request& req, httplib::Response& res) const;
+    void answer(httplib::Request& req, httplib::Response& res, LaterAnswer& later) const;
+    // What every answer gets before it goes out, and its log line.
+    void finish(const httplib::Request& req, httplib::Response& res, bool refused) const;
     std::string refusal(HttpTransport::Refusal refusal, std::string_view received) const;
     void log(const std::string& line) const;
 

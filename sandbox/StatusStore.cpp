@@ -93,23 +93,104 @@ StatusStore::StatusStore(std::shared_ptr<SandboxDatabase> db, SandboxClock clock
     m_nextId = next.step() ? std::max(next.integer(0), kFirstId) : kFirstId;
     m_storedStatuses = m_ids.size();
     loadRecent();
+    // One new view for all the statuses a commit stored.
+    m_db->setAfterCommit([this] {
+        if (m_viewChanged) publishView();
+    });
 }
 
 // Under the database's lock.
 void StatusStore::loadRecent() {
-    std::unique_lock view(m_view);
-    m_recent.clear();
-    if (m_ids.empty()) return;
-    Statement& select = m_sql->page;
-    select.bind(1, m_ids.back()).bind(2, qint64(std::min(kRecentStatuses, m_ids.size())));
-    while (select.step())
-        m_recent.push_front(Status{select.integer(0), textOf(select.text(1)), select.integer(2),
-                                   select.text(3), select.text(4), int(select.integer(5))});
-    select.reset();
+    m_full.clear();
+    m_tail.clear();
+    m_recentCount = 0;
+    if (!m_ids.empty()) {
+        Statement& select = m_sql->page;
+        select.bind(1, m_ids.back()).bind(2, qint64(std::min(kRecentStatuses, m_ids.size())));
+        std::vector<std::shared_ptr<const Status>> newestFirst;
+        while (select.step())
+            newestFirst.push_back(std::make_shared<const Status>(
+                Status{select.integer(0), textOf(select.text(1)), select.integer(2), select.text(3),
+                       select.text(4), int(select.integer(5))}));
+        select.reset();
+        for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) appendRecent(*it);
+    }
+    publishView();
+}
+
+const std::shared_ptr<const Status>& StatusStore::RecentView::newest(size_t i) const {
+    for (const auto& chunk : chunks) {
+        if (i < chunk->size()) return (*chunk)[chunk->size() - 1 - i];
+        i -= chunk->size();
+    }
+    return chunks.back()->front();  // not reached for i < recent
+}
+
+void StatusStore::appendRecent(std::shared_ptr<const Status> status) {
+    m_tail.push_back(std::move(status));
+    ++m_recentCount;
+    if (m_tail.size() >= kChunk) {
+        m_full.push_back(std::make_shared<const Chunk>(std::move(m_tail)));
+        m_tail = Chunk();
+    }
+    while (!m_full.empty() && m_recentCount - m_full.front()->size() >= kRecentStatuses) {
+        m_recentCount -= m_full.front()->size();
+        m_full.pop_front();
+    }
+    m_viewChanged = true;
+}
+
+std::shared_ptr<const Status> StatusStore::findRecent(qint64 id) const {
+    const auto in = [id](const Chunk& chunk) -> std::shared_ptr<const Status> {
+        for (const auto& status : chunk)
+            if (status->id == id) return status;
+        return nullptr;
+    };
+    if (auto found = in(m_tail)) return found;
+    for (const auto& full : m_full)
+        if (auto found = in(*full)) return found;
+    return nullptr;
+}
+
+void StatusStore::replaceRecent(qint64 id, std::shared_ptr<const Status> status) {
+    const auto replaceIn = [&](Chunk& chunk) {
+        const auto it =
+            std::find_if(chunk.begin(), chunk.end(),
+                         [id](const std::shared_ptr<const Status>& s) { return s->id == id; });
+        if (it == chunk.end()) return false;
+        if (status) {
+            *it = status;
+        } else {
+            chunk.erase(it);
+            --m_recentCount;
+        }
+        m_viewChanged = true;
+        return true;
+    };
+    if (replaceIn(m_tail)) return;
+    for (std::shared_ptr<const Chunk>& full : m_full) {
+        Chunk copy = *full;
+        if (!replaceIn(copy)) continue;
+        full = std::make_shared<const Chunk>(std::move(copy));
+        return;
+    }
+}
+
+// Under the database's lock.
+void StatusStore::publishView() {
+    auto view = std::make_shared<RecentView>();
+    view->chunks.reserve(m_full.size() + 1);
+    view->chunks.push_back(std::make_shared<const Chunk>(m_tail));
+    view->chunks.insert(view->chunks.end(), m_full.rbegin(), m_full.rend());
+    view->recent = m_recentCount;
+    view->total = m_ids.size();
+    m_view.store(std::move(view));
+    m_viewChanged = false;
 }
 
 StatusStore::~StatusStore() {
     std::lock_guard lock(m_db->lock());
+    m_db->setAfterCommit(nullptr);
     m_sql.reset();
 }
 
@@ -144,40 +225,53 @@ Picture StatusStore::addPicture(std::shared_ptr<const std::string> bytes, std::s
     return picture;
 }
 
+// Within the batch's transaction.
+void StatusStore::storeStatus(Status& status, Picture* newPicture) {
+    if (m_db->inMemory() && m_storedStatuses >= kMaxStatuses) throw ApiErrors::storageFull();
+    if (!status.pictureId.empty() && !newPicture && !hasPicture(status.pictureId))
+        throw ApiErrors::unknownPictureId();
+    if (newPicture) {
+        storePicture(*newPicture);
+        status.pictureId = newPicture->id;
+    }
+    status.id = m_nextId;
+    m_sql->insertStatus.bind(1, status.id)
+        .bindBlob(2, unitsOf(status.text))
+        .bind(3, status.createdAt)
+        .bind(4, status.uid)
+        .bind(5, status.pictureId)
+        .run();
+    ++m_nextId;
+    ++m_storedStatuses;
+}
+
+// Once committed, under the database's lock.
+void StatusStore::showStatus(const Status& status, const Picture* newPicture) {
+    if (newPicture) {
+        ++m_pictureCount;
+        m_pictureBytes += newPicture->bytes->size();
+    }
+    m_ids.push_back(status.id);
+    appendRecent(std::make_shared<const Status>(status));
+}
+
 Status StatusStore::addStatus(const std::string& uid, const QString& text,
                               std::optional<Picture> newPicture,
                               const std::string& existingPictureId) {
     Status status{0, text, m_clock(), uid, existingPictureId, 0};
-    const auto work = [&] {
-        if (m_db->inMemory() && m_storedStatuses >= kMaxStatuses) throw ApiErrors::storageFull();
-        if (!existingPictureId.empty() && !hasPicture(existingPictureId))
-            throw ApiErrors::unknownPictureId();
-        if (newPicture) {
-            storePicture(*newPicture);
-            status.pictureId = newPicture->id;
-        }
-        status.id = m_nextId;
-        m_sql->insertStatus.bind(1, status.id)
-            .bindBlob(2, unitsOf(status.text))
-            .bind(3, status.createdAt)
-            .bind(4, status.uid)
-            .bind(5, status.pictureId)
-            .run();
-        ++m_nextId;
-        ++m_storedStatuses;
-    };
-    const auto committed = [&] {
-        if (newPicture) {
-            ++m_pictureCount;
-            m_pictureBytes += newPicture->bytes->size();
-        }
-        std::unique_lock view(m_view);
-        m_ids.push_back(status.id);
-        m_recent.push_back(status);
-        if (m_recent.size() > kRecentStatuses) m_recent.pop_front();
-    };
-    m_db->commitTogether(work, committed);
+    Picture* picture = newPicture ? &*newPicture : nullptr;
+    m_db->commitTogether([&] { storeStatus(status, picture); },
+                         [&] { showStatus(status, picture); });
     return status;
+}
+
+void StatusStore::addStatusLater(const std::string& uid, const QString& text,
+                                 const std::string& existingPictureId, StatusDone done) {
+    auto status = std::make_shared<Status>(Status{0, text, m_clock(), uid, existingPictureId, 0});
+    m_db->commitLater(
+        [this, status] { storeStatus(*status, nullptr); },
+        [this, status] { showStatus(*status, nullptr); },
+        [status, done = std::move(done)](std::exception_ptr error) { done(*status, error); });
 }
 
 std::optional<Picture> StatusStore::picture(const std::string& id) const {
@@ -205,34 +299,31 @@ std::optional<Status> StatusStore::status(qint64 id) const {
     return statusLocked(id);
 }
 
-size_t StatusStore::statusCount() const {
-    std::shared_lock view(m_view);
-    return m_ids.size();
-}
+size_t StatusStore::statusCount() const { return m_view.load()->total; }
 
-std::vector<Status> StatusStore::timeline(int page, int count, size_t* total) const {
+std::vector<std::shared_ptr<const Status>> StatusStore::timeline(int page, int count,
+                                                                 size_t* total) const {
     const size_t skip = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
-    qint64 firstId = 0;
+    std::vector<std::shared_ptr<const Status>> out;
     {
-        std::shared_lock view(m_view);
-        *total = m_ids.size();
-        if (skip >= m_ids.size()) return {};
-        const size_t end = std::min(skip + static_cast<size_t>(count), m_ids.size());
-        if (end <= m_recent.size()) {
-            std::vector<Status> out;
+        const std::shared_ptr<const RecentView> view = m_view.load();
+        *total = view->total;
+        if (skip >= view->total) return out;
+        const size_t end = std::min(skip + static_cast<size_t>(count), view->total);
+        if (end <= view->recent) {
             out.reserve(end - skip);
-            for (size_t i = skip; i < end; ++i) out.push_back(m_recent[m_recent.size() - 1 - i]);
+            for (size_t i = skip; i < end; ++i) out.push_back(view->newest(i));
             return out;
         }
-        firstId = m_ids[m_ids.size() - 1 - skip];
     }
     std::lock_guard lock(m_db->lock());
+    if (skip >= m_ids.size()) return out;  // statuses went meanwhile
     Statement& select = m_sql->page;
-    select.bind(1, firstId).bind(2, count);
-    std::vector<Status> out;
+    select.bind(1, m_ids[m_ids.size() - 1 - skip]).bind(2, count);
     while (select.step())
-        out.push_back(Status{select.integer(0), textOf(select.text(1)), select.integer(2),
-                             select.text(3), select.text(4), int(select.integer(5))});
+        out.push_back(std::make_shared<const Status>(
+            Status{select.integer(0), textOf(select.text(1)), select.integer(2), select.text(3),
+                   select.text(4), int(select.integer(5))}));
     select.reset();
     return out;
 }
@@ -252,11 +343,9 @@ Status StatusStore::destroy(qint64 id, const std::string& uid) {
     });
     m_commentCount -= size_t(comments);
     --m_storedStatuses;
-    std::unique_lock view(m_view);
     m_ids.erase(std::lower_bound(m_ids.begin(), m_ids.end(), id));
-    const auto recent = std::find_if(m_recent.begin(), m_recent.end(),
-                                     [id](const Status& s) { return s.id == id; });
-    if (recent != m_recent.end()) m_recent.erase(recent);
+    replaceRecent(id, nullptr);
+    publishView();
     return *status;
 }
 
@@ -278,9 +367,12 @@ Comment StatusStore::addComment(qint64 statusId, const std::string& uid, const Q
         ++m_commentCount;
     };
     const auto committed = [&] {
-        std::unique_lock view(m_view);
-        for (Status& recent : m_recent)
-            if (recent.id == statusId) ++recent.commentsCount;
+        // The writers' own copy: a view is behind until the batch ends.
+        if (const std::shared_ptr<const Status> recent = findRecent(statusId)) {
+            auto counted = std::make_shared<Status>(*recent);
+            ++counted->commentsCount;
+            replaceRecent(statusId, std::move(counted));
+        }
     };
     m_db->commitTogether(work, committed);
     return comment;

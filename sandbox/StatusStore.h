@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,7 @@ struct Comment {
 // the caller; a refused call changes nothing. Every change is committed
 // before the call returns; writes that arrive together share one commit.
 // The newest statuses are also kept in memory, so that the timeline's first
-// pages are read without waiting for a commit under way.
+// pages are read without waiting for a commit under way, or for any lock.
 class StatusStore {
 public:
     // In memory only.
@@ -60,11 +62,18 @@ public:
                      std::optional<Picture> newPicture = std::nullopt,
                      const std::string& existingPictureId = {});
 
+    // As addStatus() without a new picture, but returns at once: done runs
+    // on the database's committing thread once the status is stored, or
+    // with the reason it was not.
+    using StatusDone = std::function<void(const Status& stored, std::exception_ptr error)>;
+    void addStatusLater(const std::string& uid, const QString& text,
+                        const std::string& existingPictureId, StatusDone done);
+
     std::optional<Picture> picture(const std::string& id) const;
     std::optional<Status> status(qint64 id) const;
     size_t statusCount() const;
     // Newest first; page counts from 1. Any page costs what the first does.
-    std::vector<Status> timeline(int page, int count, size_t* total) const;
+    std::vector<std::shared_ptr<const Status>> timeline(int page, int count, size_t* total) const;
     // Removes a status of uid and its comments; the picture stays reachable.
     Status destroy(qint64 id, const std::string& uid);
 
@@ -77,20 +86,47 @@ private:
     void checkPictureRoom(size_t bytes) const;
     bool hasPicture(const std::string& id) const;
     void storePicture(Picture& picture);
+    void storeStatus(Status& status, Picture* newPicture);
+    void showStatus(const Status& status, const Picture* newPicture);
     std::optional<Status> statusLocked(qint64 id) const;
     void loadRecent();
 
     const SandboxClock m_clock;
     std::shared_ptr<SandboxDatabase> m_db;
     std::unique_ptr<Statements> m_sql;
-    // m_ids and m_recent change under the database's lock and this one, held
-    // exclusively and taken second; either lock lets them be read.
-    mutable std::shared_mutex m_view;
-    // Live status ids, ascending: the timeline finds a page's first id here
-    // and reads from it along the key, never stepping over earlier pages.
-    std::vector<qint64> m_ids;
-    // The statuses of the last m_recent.size() ids, oldest first.
-    std::deque<Status> m_recent;
+    // Under the database's lock. Live status ids, ascending: the timeline
+    // finds a deep page's first id here and reads from it along the key,
+    // never stepping over earlier pages. Growing it never copies what is
+    // there (a vector of millions would).
+    std::deque<qint64> m_ids;
+    // The newest statuses, in chunks that views share: a commit copies only
+    // the chunk it adds to, never the thousand before it.
+    static constexpr size_t kChunk = 50;
+    using Chunk = std::vector<std::shared_ptr<const Status>>;  // oldest first
+
+    // What reads see without taking any lock that a commit holds: the
+    // newest statuses and the count, replaced whole after each commit.
+    struct RecentView {
+        std::vector<std::shared_ptr<const Chunk>> chunks;  // newest first
+        size_t recent = 0;                                 // statuses in chunks
+        size_t total = 0;
+        // i < recent; 0 is the newest.
+        const std::shared_ptr<const Status>& newest(size_t i) const;
+    };
+
+    // Under the database's lock.
+    void appendRecent(std::shared_ptr<const Status> status);
+    std::shared_ptr<const Status> findRecent(qint64 id) const;
+    // Replaces (or, given null, removes) the recent status with this id.
+    void replaceRecent(qint64 id, std::shared_ptr<const Status> status);
+    void publishView();
+
+    std::deque<std::shared_ptr<const Chunk>> m_full;  // oldest first
+    Chunk m_tail;                                     // after m_full, shorter than kChunk
+    size_t m_recentCount = 0;
+    bool m_viewChanged = false;
+    std::atomic<std::shared_ptr<const RecentView>> m_view;
+
     // Rows stored or about to be, for the in-memory limit; after a commit
     // that failed it counts too many, which only refuses sooner.
     size_t m_storedStatuses = 0;

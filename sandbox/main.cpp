@@ -6,6 +6,9 @@
 #include <iostream>
 #include <string>
 
+#include <unistd.h>
+
+#include "sandbox/LogWriter.h"
 #include "sandbox/SandboxConfig.h"
 #include "sandbox/SandboxErrors.h"
 #include "sandbox/SandboxServer.h"
@@ -65,8 +68,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
+        LogWriter requestLog(STDERR_FILENO);
         SandboxServer server(loadSandboxConfig(configPath), systemSeconds, options);
-        server.setLog([](const std::string& line) { std::cerr << (line + '\n'); });
+        server.setLog([&requestLog](const std::string& line) { requestLog.line(line); });
         const int bound = server.start(port);
         std::cout << "listening on http://127.0.0.1:" << bound << std::endl;
         int received = 0;

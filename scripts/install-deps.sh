@@ -9,7 +9,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-private-dev qt6-declarative-dev qt6-webengine-dev libgl-dev libxcb1-dev libfontconfig-dev
   qt6-translations-l10n
-  libpcre2-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libboost-dev
+  libpcre2-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libboost-dev libjemalloc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox fonts-wqy-microhei imagemagick
   curl python3 python3-jsonschema time wrk nginx-light

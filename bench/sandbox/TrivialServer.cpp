@@ -61,6 +61,7 @@ struct TrivialServer::State {
         acceptor = std::make_unique<tcp::acceptor>(
             *contexts.front(), tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
         acceptor->listen(asio::socket_base::max_listen_connections);
+        acceptor->non_blocking(true);
         accept();
         for (auto& context : contexts) {
             guards.push_back(asio::make_work_guard(*context));
@@ -71,14 +72,25 @@ struct TrivialServer::State {
         for (auto& context : contexts) context->stop();
         for (auto& thread : threads) thread.join();
     }
+    static void begin(asio::io_context& loop, tcp::socket socket) {
+        socket.set_option(tcp::no_delay(true));
+        auto session = std::make_shared<Session>(std::move(socket));
+        asio::post(loop, [session] { session->start(); });
+    }
     void accept() {
         asio::io_context& loop = *contexts[next++ % contexts.size()];
         acceptor->async_accept(loop, [this, &loop](beast::error_code error, tcp::socket socket) {
             if (error == asio::error::operation_aborted) return;
             if (!error) {
-                socket.set_option(tcp::no_delay(true));
-                auto session = std::make_shared<Session>(std::move(socket));
-                asio::post(loop, [session] { session->start(); });
+                begin(loop, std::move(socket));
+                // Every connection that waits now, as the sandbox takes them.
+                for (;;) {
+                    boost::system::error_code more;
+                    asio::io_context& next = *contexts[this->next++ % contexts.size()];
+                    tcp::socket waiting = acceptor->accept(next, more);
+                    if (more) break;
+                    begin(next, std::move(waiting));
+                }
             }
             accept();
         });

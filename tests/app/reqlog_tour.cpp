@@ -29,6 +29,7 @@
 #include "app/BrowserEngineStart.h"
 #include "app/Form_Quillo.h"
 #include "app/LimitedPlainTextEdit.h"
+#include "app/PageLogTabs.h"
 #include "app/PublishTab.h"
 #include "app/RequestLogDock.h"
 #include "app/RequestLogModel.h"
@@ -50,6 +51,14 @@ void shot(const char* name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(outFolder + u'/' + QLatin1String(name) +
                                                          QStringLiteral(".png"));
     std::printf("shot %s\n", name);
+}
+
+// Where page and log take turns at the window, the log's turn for the shot.
+void logShot(Form_Quillo& form, const char* name) {
+    const bool turn = form.pageAndLog->holdsLog() && form.pageAndLog->currentIndex() == 0;
+    if (turn) form.pageAndLog->switchTurn();
+    shot(name);
+    if (turn) form.pageAndLog->switchTurn();
 }
 
 void selectLast(RequestLogPanel* panel, const QString& action) {
@@ -128,9 +137,9 @@ int main(int argc, char* argv[]) {
     panel->Text_LogRequest->find(QStringLiteral("请求体"), QTextDocument::FindBackward);
     panel->Text_LogRequest->centerCursor();
     std::printf("%s\n", qPrintable(panel->Text_LogRequest->toPlainText()));
-    shot("2-multipart-selected");
+    logShot(form, "2-multipart-selected");
     panel->Opt_Tree->click();
-    shot("3-multipart-tree");
+    logShot(form, "3-multipart-tree");
 
     // A test call of every catalogue line.
     form.SSTab1->setCurrentWidget(form.apiTab);
@@ -179,7 +188,7 @@ int main(int argc, char* argv[]) {
     QTest::mouseClick(control<QPushButton>(api, "Cmd_Test"), Qt::LeftButton);
     selectLast(panel, QStringLiteral("测试结果"));
     panel->Opt_Formatted->click();
-    shot("4-timeline-formatted");
+    logShot(form, "4-timeline-formatted");
     panel->copyCurl(CurlCommand::Secrets::Revealed);
     QFile script(outFolder + QStringLiteral("/curl.sh"));
     script.open(QIODevice::WriteOnly);
@@ -191,7 +200,7 @@ int main(int argc, char* argv[]) {
     answer.close();
 
     form.logDock->Tab_Log->setCurrentWidget(form.logDock->historyPanel);
-    shot("5-history");
+    logShot(form, "5-history");
     form.logDock->Tab_Log->setCurrentWidget(panel);
 
     // A second "授权" with the used code.

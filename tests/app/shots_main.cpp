@@ -1,6 +1,8 @@
-// Screenshots of each tab for a look by eye: quillo-shots <folder> [filled].
+// Screenshots of each tab for a look by eye: quillo-shots <folder> [filled];
+// where page and log take turns, of the log's turn as well.
 // Not a test; runs the window from a temporary program folder.
 // quillo-shots <folder> box: a short message box over the window.
+// quillo-shots <folder> menu: the 查看 menu, open.
 // quillo-shots <folder> catalogue <program folder>: from that folder (the run
 // command's bin/), selects every catalogue line, prints what the
 // documentation view and the help button show, and keeps a shot of each.
@@ -10,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +30,7 @@
 #include "app/BrowserEngineStart.h"
 #include "app/Form_Quillo.h"
 #include "app/LimitedPlainTextEdit.h"
+#include "app/PageLogTabs.h"
 #include "app/PublishTab.h"
 #include "app/QtTranslations.h"
 #include "tests/support/Control.h"
@@ -39,7 +44,7 @@ int main(int argc, char* argv[]) {
     if (argc < 2) return 2;
     const QString out = QString::fromLocal8Bit(argv[1]);
     const bool catalogue = argc > 3 && QByteArray(argv[2]) == "catalogue";
-    const bool filled = argc > 2 && !catalogue;
+    const bool filled = argc > 2 && !catalogue && QByteArray(argv[2]) != "menu";
     QDir().mkpath(out);
 
     QTemporaryDir folder;
@@ -61,6 +66,17 @@ int main(int argc, char* argv[]) {
             if (QWidget* box = QApplication::activeModalWidget()) box->close();
         });
         sink.show(QStringLiteral("保存成功！"));
+        return 0;
+    }
+
+    if (argc > 2 && QByteArray(argv[2]) == "menu") {  // the 查看 menu, open
+        QMenu* view = form.menuBar()->actions().at(2)->menu();
+        QTimer::singleShot(800, [&] {
+            form.screen()->grabWindow(0).save(out + QStringLiteral("/menu.png"));
+            view->close();
+        });
+        view->exec(form.menuBar()->mapToGlobal(
+            form.menuBar()->actionGeometry(form.menuBar()->actions().at(2)).bottomLeft()));
         return 0;
     }
 
@@ -126,6 +142,12 @@ int main(int argc, char* argv[]) {
         QTest::qWait(800);  // views paint a little after they are shown
         const QPixmap shot = form.screen()->grabWindow(0);
         shot.save(QStringLiteral("%1/tab%2%3.png").arg(out).arg(tab).arg(suffix));
+    }
+    if (form.pageAndLog->holdsLog()) {  // the log's turn at the whole window
+        form.pageAndLog->switchTurn();
+        QTest::qWait(800);
+        form.screen()->grabWindow(0).save(QStringLiteral("%1/log%2.png").arg(out).arg(suffix));
+        form.pageAndLog->switchTurn();
     }
     return 0;
 }

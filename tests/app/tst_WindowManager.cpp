@@ -4,12 +4,14 @@
 // Runs under openbox (under-openbox.sh), at more than one screen size.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QFocusFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
@@ -17,6 +19,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -27,10 +30,12 @@
 #include <cstdio>
 
 #include "X11Window.h"
+#include "app/ApiTab.h"
 #include "app/AuthTab.h"
 #include "app/BrowserControl.h"
 #include "app/BrowserEngineStart.h"
 #include "app/DockPlacement.h"
+#include "app/PageLogTabs.h"
 #include "app/RequestLogDock.h"
 #include "app/RequestLogPanel.h"
 #include "explorer/Twips.h"
@@ -137,6 +142,16 @@ bool logFits(Form_Quillo& form, QString* why) {
     return true;
 }
 
+// Counts the resizes of a window from its construction on.
+struct ResizeCount : QObject {
+    explicit ResizeCount(QWidget* window) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+    int count = 0;
+};
+
 }  // namespace
 
 class WindowManagerTest : public QObject {
@@ -197,6 +212,9 @@ private slots:
         int controls = 0;
         for (int tab = 0; tab < form.SSTab1->count(); ++tab) {
             form.SSTab1->setCurrentIndex(tab);
+            // The focus the tab hands on is scrolled into view a moment later: before the scrolls
+            // below.
+            QTest::qWait(50);
             QWidget* page = form.SSTab1->widget(tab);
             QList<QWidget*> found;
             for (QWidget* w : page->findChildren<QWidget*>())
@@ -299,9 +317,15 @@ private slots:
     }
 
     // The log where the screen has room for it: beside the whole page on a
-    // large screen, using the window's height; below it on a small one. Either
-    // way it shows eight rows and every column with its caption readable.
+    // large screen, using the window's height; below it on a screen where the
+    // page keeps a useful part in view; where neither, the page and the log
+    // take turns at the whole window, F6 switching. Either way the log shows
+    // eight rows and every column with its caption readable, the frame stays on
+    // the screen, and once placed the window keeps still.
     void theLogFitsTheScreen() {
+        // The run's own screen says where the log belongs (beside, below, tabbed).
+        const QByteArray expected = qgetenv("QUILLO_TEST_LOG_PLACE");
+        QVERIFY2(!expected.isEmpty(), "QUILLO_TEST_LOG_PLACE set by the test's screen");
         WindowHarness h;
         Form_Quillo& form = h.open();
         form.show();
@@ -309,30 +333,110 @@ private slots:
         X11Window x(form.winId());
         QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x), "the window maximized to the screen",
                                   kWindowWaitMs);
-        // The dock is placed once the maximized window has been laid out.
+        QApplication::setActiveWindow(&form);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), kWindowWaitMs);
+        const bool tabbed = expected == "tabbed";
+        QTRY_VERIFY2_WITH_TIMEOUT(form.dockPlacement->tabbed() == tabbed,
+                                  tabbed ? "the page and the log as two tabs" : "the log docked",
+                                  kWindowWaitMs);
         QString why;
-        QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
-        QVERIFY2(form.rect().contains(
-                     QRect(form.logDock->mapTo(&form, QPoint(0, 0)), form.logDock->size())),
-                 qPrintable(describe(form.logDock->geometry())));
-
-        const bool pageFitsBeside =
-            form.width() - form.Form_Page->width() >= 600;  // the room of a 1920-pixel screen
-        QCOMPARE(form.dockWidgetArea(form.logDock),
-                 pageFitsBeside ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea);
-        if (pageFitsBeside) {
+        if (tabbed) {
+            QVERIFY(!form.logDock->isVisible());
+            QCOMPARE(form.pageAndLog->count(), 2);
+            // Both tabs named, as a screen reader finds them.
+            QAccessibleInterface* bar =
+                QAccessible::queryAccessibleInterface(form.pageAndLog->tabBar());
+            QVERIFY(bar);
+            QStringList names;
+            for (int i = 0; i < bar->childCount(); ++i)
+                names << bar->child(i)->text(QAccessible::Name);
+            for (int i = 0; i < 2; ++i)
+                QVERIFY2(!form.pageAndLog->tabText(i).isEmpty() &&
+                             names.contains(form.pageAndLog->tabText(i)),
+                         qPrintable(names.join(u'|')));
+            QCOMPARE(form.pageAndLog->currentWidget(), form.Form_Area);
+            // The page's turn: the window's whole inside but the tab bar, no strip.
+            const int inside =
+                form.height() - form.menuBar()->height() - form.statusBar()->height();
+            QVERIFY2(form.Form_Area->height() >= inside - form.pageAndLog->tabBar()->height() - 4,
+                     qPrintable(QStringLiteral("a page view %1 high in a window %2 high inside")
+                                    .arg(form.Form_Area->height())
+                                    .arg(inside)));
+            QVERIFY(form.Form_Area->viewport()->height() >= inside / 2);
+        } else {
+            // The dock is placed once the maximized window has been laid out.
+            QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
+            QVERIFY2(form.rect().contains(
+                         QRect(form.logDock->mapTo(&form, QPoint(0, 0)), form.logDock->size())),
+                     qPrintable(describe(form.logDock->geometry())));
+            QCOMPARE(form.dockWidgetArea(form.logDock),
+                     expected == "beside" ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea);
+        }
+        if (expected == "beside") {
             // The whole page in view, and the log as tall as the window allows.
             QVERIFY(form.Form_Area->viewport()->width() >= form.Form_Page->width());
             QVERIFY(form.Form_Area->viewport()->height() >= form.Form_Page->height());
             QVERIFY2(form.logDock->height() >= form.Form_Area->height(),
                      qPrintable(describe(form.logDock->geometry())));
         }
+
+        // Settled: nothing moves any more, and nothing of the window asks for more than the screen.
+        const QRect screen = x.rootGeometry();
+        const QRect frame = x.frame();
+        QVERIFY2(screen.contains(frame), qPrintable(describe(frame)));
+        const QSize least = form.minimumSizeHint().expandedTo(form.minimumSize());
+        QVERIFY2(
+            form.screen()->availableGeometry().width() >= least.width() &&
+                form.screen()->availableGeometry().height() >= least.height(),
+            qPrintable(QStringLiteral("at least %1x%2").arg(least.width()).arg(least.height())));
+        ResizeCount resizes(&form);
+        QTest::qWait(1000);
+        QCOMPARE(resizes.count, 0);
+
+        // F6, by the keyboard alone, from a button, a browser view and a text box:
+        // to the log and back to the control left on the page.
+        QWidget* log = form.logDock->Tab_Log;
+        for (const char* name : {"Cmd_LoadAPI", "Web3", "Text_Test"}) {
+            auto* start = control<QWidget>(form.apiTab, name);
+            start->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), start, kWindowWaitMs);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                log->isAncestorOf(QApplication::focusWidget()),
+                qPrintable(QStringLiteral("F6 on %1: the focus in the log, not on %2")
+                               .arg(QLatin1String(name), nameOf(QApplication::focusWidget()))),
+                kWindowWaitMs);
+            if (tabbed) {
+                QCOMPARE(form.pageAndLog->currentWidget(), log);
+                QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
+                const QRect at(log->mapTo(&form, QPoint(0, 0)), log->size());
+                QVERIFY2(form.rect().contains(at), qPrintable(describe(at)));
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+            QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), start, kWindowWaitMs);
+            QCOMPARE(form.pageAndLog->currentWidget(), form.Form_Area);
+        }
+        QCOMPARE(x.frame(), frame);
+        QCOMPARE(resizes.count, 0);
+        // Taking turns is no choice of a place: nothing is kept.
+        QVERIFY(!form.dockPlacement->userChose());
+        QVERIFY(form.close());
+        QVERIFY(!QFile::exists(h.folder.filePath(QStringLiteral("window-layout.ini"))));
     }
 
-    // Where the user put the log is where the next start puts it, kept in a
-    // file of the window's own: the settings file gains nothing.
+    // Where the user put the log, or which arrangement the user switched to,
+    // is what the next start shows, kept in a file of the window's own: the
+    // settings file gains nothing.
+    void theUsersPlaceForTheLogIsKept_data() {
+        QTest::addColumn<bool>("switchArrangement");  // else: drag the dock to the left
+        QTest::newRow("dock dragged to the left") << false;
+        QTest::newRow("arrangement switched from the menu") << true;
+    }
+
     void theUsersPlaceForTheLogIsKept() {
+        QFETCH(bool, switchArrangement);
         WindowHarness h;
+        bool tabbed = false;
         {
             Form_Quillo& form = h.open();
             form.show();
@@ -341,16 +445,28 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x),
                                       "the window maximized to the screen", kWindowWaitMs);
             QString why;
-            QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
+            if (!form.dockPlacement->tabbed())
+                QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
             QVERIFY(!form.dockPlacement->userChose());  // its own moves are not the user's
-            form.addDockWidget(Qt::LeftDockWidgetArea, form.logDock);  // as a drag there does
+            const bool wasTabbed = form.dockPlacement->tabbed();
+            // 查看's entry, as a click on it does.
+            if (switchArrangement || wasTabbed) form.dockPlacement->tabbedAction()->trigger();
+            QCOMPARE(form.dockPlacement->tabbed(), switchArrangement && !wasTabbed);
+            tabbed = form.dockPlacement->tabbed();
+            QCOMPARE(form.logDock->isVisible(), !tabbed);
+            if (!switchArrangement)
+                form.addDockWidget(Qt::LeftDockWidgetArea, form.logDock);  // as a drag there does
+            // Docked again from the tabs: placed as a screen with room for both would have it.
+            if (switchArrangement && !tabbed)
+                QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
             QVERIFY(form.dockPlacement->userChose());
             QVERIFY(form.close());
         }
         QFile settings(h.settingsPath());
         QVERIFY(settings.open(QIODevice::ReadOnly));
         const QByteArray settingsBefore = settings.readAll();
-        QVERIFY(!settingsBefore.contains("dock") && !settingsBefore.contains("State"));
+        QVERIFY(!settingsBefore.contains("dock") && !settingsBefore.contains("State") &&
+                !settingsBefore.contains("tabbed"));
         QVERIFY(QFile::exists(h.folder.filePath(QStringLiteral("window-layout.ini"))));
 
         Form_Quillo& again = h.open();
@@ -359,8 +475,13 @@ private slots:
         X11Window x(again.winId());
         QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(again, x), "the window maximized to the screen",
                                   kWindowWaitMs);
-        QCOMPARE(again.dockWidgetArea(again.logDock), Qt::LeftDockWidgetArea);
-        QVERIFY(again.logDock->isVisible());
+        QCOMPARE(again.dockPlacement->tabbed(), tabbed);
+        QCOMPARE(again.dockPlacement->tabbedAction()->isChecked(), tabbed);
+        QCOMPARE(again.logDock->isVisible(), !tabbed);
+        if (!switchArrangement)
+            QCOMPARE(again.dockWidgetArea(again.logDock), Qt::LeftDockWidgetArea);
+        QTest::qWait(500);  // the screen's first choice, had it been made, would have come by now
+        QCOMPARE(again.dockPlacement->tabbed(), tabbed);
     }
 
     // The wheel over a view that cannot scroll (further) moves the page around

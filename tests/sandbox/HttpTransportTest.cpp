@@ -3,10 +3,13 @@
 // with more clients than it may hold.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sandbox/HttpTransport.h"
 #include "tests/support/RawExchange.h"
@@ -31,9 +34,14 @@ protected:
         settings.eventLoops = 1;
         settings.workers = 2;
         settings.maxConnections = maxConnections;
+        // Those finished later are taken on the event loop, or on a worker.
+        settings.answersAtOnce = [](const httplib::Request& req) {
+            return req.path.rfind("/later/loop", 0) == 0;
+        };
         m_transport = std::make_unique<HttpTransport>(
             settings,
-            [](httplib::Request& req, httplib::Response& res) {
+            [this](httplib::Request& req, httplib::Response& res, LaterAnswer& later) {
+                if (req.path.rfind("/later", 0) == 0) return answerLater(req, res, later);
                 res.status = 200;
                 if (req.path == "/big") {
                     res.set_content(std::string(16u * 1024 * 1024, 'b'), "text/plain");
@@ -54,6 +62,29 @@ protected:
     void TearDown() override {
         if (m_transport) m_transport->stop();
         if (m_thread.joinable()) m_thread.join();
+        std::lock_guard lock(m_resumersMutex);
+        for (std::thread& resumer : m_resumers) resumer.join();
+    }
+
+    // /later/{loop|worker}/{now|MS}: taken on the loop or a worker, and
+    // resumed before the responder returns, or MS later from another thread.
+    void answerLater(const httplib::Request& req, httplib::Response& res, LaterAnswer& later) {
+        const std::string path = req.path;
+        const std::string when = path.substr(path.rfind('/') + 1);
+        const LaterAnswer::Resume resume = later.take();
+        later.then([&res] { res.set_header("X-Then", "ran"); });
+        const auto fill = [&res, path] {
+            res.status = 200;
+            res.set_content(path + " later", "text/plain");
+        };
+        if (when == "now") return resume(fill);
+        const auto delay = std::chrono::milliseconds(std::stoi(when));
+        std::lock_guard lock(m_resumersMutex);
+        m_resumers.emplace_back([this, resume, fill, delay] {
+            std::this_thread::sleep_for(delay);
+            resume(fill);
+            ++m_resumed;
+        });
     }
 
     // Whether the transport holds no connection any more, within a few seconds.
@@ -71,6 +102,9 @@ protected:
     std::unique_ptr<HttpTransport> m_transport;
     std::thread m_thread;
     int m_port = 0;
+    std::mutex m_resumersMutex;
+    std::vector<std::thread> m_resumers;
+    std::atomic<int> m_resumed{0};
 };
 
 TEST_F(Transport, ClientsThatStallAreRefusedOrClosed) {
@@ -163,6 +197,66 @@ TEST_F(Transport, PipelinedRequestsAreAnsweredInOrder) {
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
     EXPECT_NE(replies.find("Connection: close"), std::string::npos);
+}
+
+// An answer finished later, from another thread, holds up no other
+// connection on its loop, keeps its own connection's order, and gets the
+// steps added on the way up before it goes out.
+TEST_F(Transport, AnAnswerFinishedLaterHoldsUpNoOtherConnection) {
+    start();
+    for (const std::string taker : {"loop", "worker"}) {
+        SCOPED_TRACE(taker);
+        RawConnection slow(m_port, 5000), other(m_port, 5000);
+        const std::string later = "/later/" + taker + "/400";
+        ASSERT_TRUE(slow.send("GET " + later + " HTTP/1.1\r\nHost: x\r\n\r\n" +
+                              "GET /after HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        std::this_thread::sleep_for(50ms);
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(other.send("GET /meanwhile HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        const std::string meanwhile = other.readAll();
+        EXPECT_NE(meanwhile.find("/meanwhile 0"), std::string::npos) << meanwhile;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 300ms);
+        const std::string replies = slow.readAll();
+        const size_t first = replies.find(later + " later"), second = replies.find("/after 0");
+        ASSERT_NE(first, std::string::npos) << replies;
+        ASSERT_NE(second, std::string::npos) << replies;
+        EXPECT_LT(first, second);
+        EXPECT_NE(replies.find("X-Then: ran"), std::string::npos) << replies;
+    }
+}
+
+// Resumed before its responder returned, on either thread: the answer still
+// waits for the responder to be done, and goes out whole.
+TEST_F(Transport, AnAnswerResumedAtOnceGoesOutWhole) {
+    start();
+    for (const std::string taker : {"loop", "worker"}) {
+        SCOPED_TRACE(taker);
+        RawConnection client(m_port, 5000);
+        const std::string later = "/later/" + taker + "/now";
+        ASSERT_TRUE(client.send("GET " + later + " HTTP/1.1\r\nHost: x\r\n\r\n" + "GET " + later +
+                                " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        const std::string replies = client.readAll();
+        const size_t first = replies.find(later + " later");
+        ASSERT_NE(first, std::string::npos) << replies;
+        EXPECT_NE(replies.find(later + " later", first + 1), std::string::npos) << replies;
+    }
+}
+
+// Stopping waits for the answers taken to finish later: what resumes them
+// posts to the event loops, which must still be there.
+TEST_F(Transport, StoppingWaitsForAnswersTakenToFinishLater) {
+    start();
+    RawConnection client(m_port, 5000);
+    ASSERT_TRUE(client.send("GET /later/loop/300 HTTP/1.1\r\nHost: x\r\n\r\n"));
+    for (int i = 0; i < 200 &&
+                    [&] {
+                        std::lock_guard lock(m_resumersMutex);
+                        return m_resumers.empty();
+                    }();
+         ++i)
+        std::this_thread::sleep_for(5ms);
+    m_transport->stop();
+    EXPECT_EQ(m_resumed.load(), 1);
 }
 
 }  // namespace

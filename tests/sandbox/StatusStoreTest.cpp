@@ -20,9 +20,9 @@ std::vector<Status> wholeTimeline(const StatusStore& store, int count) {
     std::vector<Status> all;
     size_t total = 0;
     for (int page = 1;; ++page) {
-        const std::vector<Status> statuses = store.timeline(page, count, &total);
+        const auto statuses = store.timeline(page, count, &total);
         if (statuses.empty()) return all;
-        all.insert(all.end(), statuses.begin(), statuses.end());
+        for (const auto& status : statuses) all.push_back(*status);
     }
 }
 
@@ -86,6 +86,22 @@ TEST(StatusStoreTest, PublishesFromManyThreadsAreAllStoredOnceInIdOrder) {
     for (const Status& s : walked) ASSERT_EQ(store.status(s.id)->text, s.text);
 }
 
+// Comments that share a commit each count, in memory as in the database.
+TEST(StatusStoreTest, CommentsCommittedTogetherAllCount) {
+    auto db = std::make_shared<SandboxDatabase>("");
+    StatusStore store(db, fixedClock);
+    const qint64 id = store.addStatus("u", "commented").id;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) store.addComment(id, "u", "c");
+        });
+    for (std::thread& thread : threads) thread.join();
+    size_t total = 0;
+    EXPECT_EQ(store.timeline(1, 1, &total).at(0)->commentsCount, 200);
+    EXPECT_EQ(store.status(id)->commentsCount, 200);
+}
+
 TEST(StatusStoreTest, PagesFromMemoryShowWhatTheDatabaseHolds) {
     auto db = std::make_shared<SandboxDatabase>("");
     StatusStore store(db, fixedClock);
@@ -109,11 +125,11 @@ TEST(StatusStoreTest, PagesFromMemoryShowWhatTheDatabaseHolds) {
         expectSame(wholeTimeline(store, count), wholeTimeline(reread, count));
     }
     size_t total = 0;
-    const std::vector<Status> first = store.timeline(1, 20, &total);
+    const auto first = store.timeline(1, 20, &total);
     EXPECT_EQ(total, 1197u);
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.front().id, ids[1198]);
-    EXPECT_EQ(store.timeline(1, 20, &total).at(8).commentsCount, 2);  // ids[1190]
+    EXPECT_EQ(first.front()->id, ids[1198]);
+    EXPECT_EQ(store.timeline(1, 20, &total).at(8)->commentsCount, 2);  // ids[1190]
 }
 
 TEST(StatusStoreTest, ARestartHandsOutNoIdTwice) {
