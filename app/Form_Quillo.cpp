@@ -81,6 +81,10 @@ Form_Quillo::Form_Quillo(const Options& options)
     tokenLine->show(TokenState::fromClient(*m_quillo));
     firstStepLine->refresh();
     createFocusWalk();
+    // The keyboard starts on the page's tabs, in whichever arrangement the
+    // window takes (a hidden tab bar of the central area takes no focus,
+    // which left the window with none).
+    SSTab1->setFocus(Qt::OtherFocusReason);
 }
 
 Form_Quillo::~Form_Quillo() {

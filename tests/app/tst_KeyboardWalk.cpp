@@ -41,6 +41,7 @@
 #include "app/BrowserEngineStart.h"
 #include "app/FirstStepLine.h"
 #include "app/LimitedPlainTextEdit.h"
+#include "app/PageLogTabs.h"
 #include "app/PublishTab.h"
 #include "app/QtTranslations.h"
 #include "app/RequestLogDock.h"
@@ -570,9 +571,23 @@ private slots:
 
     void readTheCallsRowInTheLog() {
         // On from 测试结果, past the answer, into the log's table.
-        for (const char* name : {"Cmd_Help", "Text_Test", "Tab_Log", "Grid_Log"})
-            QVERIFY(tabTo(QLatin1String(name)));
+        for (const char* name : {"Cmd_Help", "Text_Test"}) QVERIFY(tabTo(QLatin1String(name)));
         QTableView* grid = form->logDock->logPanel->Grid_Log;
+        if (form->pageAndLog->holdsLog()) {
+            // Page and log take turns at the whole window: F6 gives the log its turn.
+            key(Qt::Key_F6);
+            QTRY_COMPARE_WITH_TIMEOUT(form->pageAndLog->currentIndex(), 1, kWindowWaitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                focusedControl() &&
+                    form->pageAndLog->currentWidget()->isAncestorOf(focusedControl()),
+                "the focus in the log's turn", kWindowWaitMs);
+            shot("log-turn");
+            // Its first stop is the table's tab bar, or the table itself.
+            if (nameOf(focusedControl()) != QStringLiteral("Grid_Log"))
+                QVERIFY(tabTo(QStringLiteral("Grid_Log")));
+        } else {
+            for (const char* name : {"Tab_Log", "Grid_Log"}) QVERIFY(tabTo(QLatin1String(name)));
+        }
         // Its last row, the call just made, and Space to select it.
         key(Qt::Key_End, Qt::ControlModifier);
         const QAbstractItemModel* rows = grid->model();
