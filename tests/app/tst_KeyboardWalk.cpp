@@ -266,7 +266,7 @@ class KeyboardWalkTest : public QObject {
         return QTest::qWaitFor(
             [&] {
                 return form->firstStepLine->isVisible() &&
-                       form->firstStepLine->text().contains(words);
+                       form->firstStepLine->hint().contains(words);
             },
             kWindowWaitMs);
     }
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(nameOf(focusedControl()), QStringLiteral("SSTab1"));
         key(Qt::Key_Left);
         QTRY_COMPARE_WITH_TIMEOUT(form->SSTab1->currentWidget(), form->authTab, kWindowWaitMs);
-        QVERIFY2(nextStepSays(QStringLiteral("按“登录”")), qPrintable(form->firstStepLine->text()));
+        QVERIFY2(nextStepSays(QStringLiteral("按“登录”")), qPrintable(form->firstStepLine->hint()));
         for (const char* name : {"Txt_AppKey", "Txt_AppSecret", "Cmd_SaveAppkey", "Text_Log",
                                  "Text_Location", "Web2", "Cmd_Login"})
             QVERIFY(tabTo(QLatin1String(name)));
@@ -381,7 +381,7 @@ private slots:
             control<QLineEdit>(form->authTab, "Text_Location")->text().startsWith(redirect),
             kWindowWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(form->quillo().c_code.size(), 32, kWindowWaitMs);
-        QVERIFY2(nextStepSays(QStringLiteral("按“授权”")), qPrintable(form->firstStepLine->text()));
+        QVERIFY2(nextStepSays(QStringLiteral("按“授权”")), qPrintable(form->firstStepLine->hint()));
         shot("logged-in");
     }
 
@@ -414,7 +414,21 @@ private slots:
         QCOMPARE(form->quillo().c_uid, grant.value(QStringLiteral("uid")).toString());
         QVERIFY2(form->tokenLine->text().contains(token.right(6)),
                  qPrintable(form->tokenLine->text()));
-        QVERIFY2(nextStepSays(QStringLiteral("发布")), qPrintable(form->firstStepLine->text()));
+        QVERIFY2(nextStepSays(QStringLiteral("发布")), qPrintable(form->firstStepLine->hint()));
+        // Beside the hint, the token's line is whole, the time left included.
+        QTRY_VERIFY2_WITH_TIMEOUT(form->tokenLine->width() >= form->tokenLine->sizeHint().width(),
+                                  qPrintable(QStringLiteral("the token's line has %1 of %2 px")
+                                                 .arg(form->tokenLine->width())
+                                                 .arg(form->tokenLine->sizeHint().width())),
+                                  kWindowWaitMs);
+        // The hint beside it takes the room left: the whole sentence, or its
+        // start with "…", the whole in its tooltip and accessible name.
+        FirstStepLine* hint = form->firstStepLine;
+        QVERIFY2(hint->text() == hint->hint() || (hint->text().endsWith(QChar(0x2026)) &&
+                                                  hint->hint().startsWith(hint->text().chopped(1))),
+                 qPrintable(hint->text()));
+        QCOMPARE(hint->toolTip(), hint->hint());
+        QCOMPARE(hint->accessibleName(), hint->hint());
         shot("authorized");
     }
 
