@@ -97,9 +97,9 @@ private slots:
                                   kPageTimeoutMs);
         QCOMPARE(quillo.c_code, QString());
         // On this machine's platform the status line names the next step, as each is done.
-        QLabel* nextStep = h.form->firstStepLine;
-        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->text().contains(QStringLiteral("按“登录”")),
-                                  qPrintable(nextStep->text()), kPageTimeoutMs);
+        FirstStepLine* nextStep = h.form->firstStepLine;
+        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->hint().contains(QStringLiteral("按“登录”")),
+                                  qPrintable(nextStep->hint()), kPageTimeoutMs);
 
         // Log in and grant: the browser lands on the redirect address.
         QVERIFY(submitLogin(control<BrowserControl>(tab, "Web2"), platform.config));
@@ -110,8 +110,8 @@ private slots:
         QCOMPARE(quillo.c_code.size(), 32);
         QCOMPARE(control<QLineEdit>(tab, "Text_Location")->text(), redirectPrefix + quillo.c_code);
         QVERIFY(h.messages.messages.isEmpty());
-        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->text().contains(QStringLiteral("按“授权”")),
-                                  qPrintable(nextStep->text()), kPageTimeoutMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->hint().contains(QStringLiteral("按“授权”")),
+                                  qPrintable(nextStep->hint()), kPageTimeoutMs);
 
         // "授权": the raw answer in the log, its members in the client.
         press(control<QPushButton>(tab, "Cmd_GetAccess_token"));
@@ -125,8 +125,8 @@ private slots:
         QCOMPARE(h.messages.messages[0].text, QStringLiteral("授权成功！"));
         QCOMPARE(h.messages.messages[0].icon, MessageSink::Icon::Information);
         const QString firstToken = quillo.c_access_Token;
-        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->text().contains(QStringLiteral("“测试结果”")),
-                                  qPrintable(nextStep->text()), kPageTimeoutMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->hint().contains(QStringLiteral("“测试结果”")),
+                                  qPrintable(nextStep->hint()), kPageTimeoutMs);
         QVERIFY(nextStep->isVisible());
 
         // "刷新授权": the same stored code brings a new token.

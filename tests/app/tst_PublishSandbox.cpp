@@ -107,9 +107,9 @@ private slots:
         QVERIFY2(!quillo.c_access_Token.isEmpty(), qPrintable(grant));
         // The status line's next step on this machine's platform: publish or test, until one is
         // answered.
-        QLabel* nextStep = form.firstStepLine;
-        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->text().contains(QStringLiteral("发布")),
-                                  qPrintable(nextStep->text()), kWindowWaitMs);
+        FirstStepLine* nextStep = form.firstStepLine;
+        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->hint().contains(QStringLiteral("发布")),
+                                  qPrintable(nextStep->hint()), kWindowWaitMs);
 
         PublishTab* tab = form.publishTab;
         form.SSTab1->setCurrentWidget(tab);
@@ -135,8 +135,8 @@ private slots:
         QVERIFY2(h.messages.messages.isEmpty(), qPrintable(h.messages.messages.value(0).text));
         const QJsonObject withPicture =
             jsonObject(control<ResultBox>(tab, "Text_R")->toPlainText());
-        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->text().isEmpty() && !nextStep->isVisible(),
-                                  qPrintable(nextStep->text()), kWindowWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(nextStep->hint().isEmpty() && !nextStep->isVisible(),
+                                  qPrintable(nextStep->hint()), kWindowWaitMs);
         QVERIFY2(withPicture.contains("original_pic"),
                  qPrintable(control<ResultBox>(tab, "Text_R")->toPlainText()));
         QCOMPARE(withPicture.value("text").toString(), withBar);
