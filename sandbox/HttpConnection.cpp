@@ -384,17 +384,16 @@ HttpConnection::Clock::time_point HttpConnection::rateDeadline(size_t bytes,
     return m_phaseStart + m_host.settings.grace + allowed;
 }
 
-void ConnectionHost::laterTaken() {
-    std::lock_guard lock(m_laterMutex);
-    ++m_laterPending;
-}
+void ConnectionHost::laterTaken() { m_laterPending.fetch_add(1, std::memory_order_relaxed); }
 
 void ConnectionHost::laterResumed() {
+    if (m_laterPending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    // Under the lock, so that a waiter between its check and its sleep hears it.
     std::lock_guard lock(m_laterMutex);
-    if (--m_laterPending == 0) m_laterDone.notify_all();
+    m_laterDone.notify_all();
 }
 
 void ConnectionHost::waitForLaterAnswers() {
     std::unique_lock lock(m_laterMutex);
-    m_laterDone.wait(lock, [this] { return m_laterPending == 0; });
+    m_laterDone.wait(lock, [this] { return m_laterPending.load(std::memory_order_acquire) == 0; });
 }

@@ -43,9 +43,11 @@ struct ConnectionHost {
     void waitForLaterAnswers();
 
 private:
-    std::mutex m_laterMutex;
+    // Counted without a lock: every publish passes here twice, from the
+    // event loops and the committing thread.
+    std::atomic<size_t> m_laterPending{0};
+    std::mutex m_laterMutex;  // for the wait in stop() only
     std::condition_variable m_laterDone;
-    size_t m_laterPending = 0;
 };
 
 // One connection from its accept to its close, on one event loop: gathers a

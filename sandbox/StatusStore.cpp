@@ -184,6 +184,7 @@ void StatusStore::publishView() {
     view->chunks.insert(view->chunks.end(), m_full.rbegin(), m_full.rend());
     view->recent = m_recentCount;
     view->total = m_ids.size();
+    m_total.store(view->total, std::memory_order_release);
     m_view.store(std::move(view));
     m_viewChanged = false;
 }
@@ -299,7 +300,7 @@ std::optional<Status> StatusStore::status(qint64 id) const {
     return statusLocked(id);
 }
 
-size_t StatusStore::statusCount() const { return m_view.load()->total; }
+size_t StatusStore::statusCount() const { return m_total.load(std::memory_order_acquire); }
 
 std::vector<std::shared_ptr<const Status>> StatusStore::timeline(int page, int count,
                                                                  size_t* total) const {

@@ -126,6 +126,9 @@ private:
     size_t m_recentCount = 0;
     bool m_viewChanged = false;
     std::atomic<std::shared_ptr<const RecentView>> m_view;
+    // The view's total, read without its pointer's lock (every answer with a
+    // user in it asks).
+    std::atomic<size_t> m_total{0};
 
     // Rows stored or about to be, for the in-memory limit; after a commit
     // that failed it counts too many, which only refuses sooner.
