@@ -161,29 +161,9 @@ bool sameStatus(const Status& a, const Status& b) {
 
 std::string statusText(const Status& status, const std::string& rootUrl,
                        const std::string& userText) {
-    // The same newest statuses go out on page after page: each thread keeps
-    // the text of those it wrote lately, used only while the status is
-    // unchanged.
-    struct Written {
-        Status status;
-        std::string rootUrl;
-        std::string head;
-    };
-    thread_local std::unordered_map<qint64, Written> written;
-    auto it = written.find(status.id);
-    if (it == written.end() || !sameStatus(it->second.status, status) ||
-        it->second.rootUrl != rootUrl) {
-        if (it == written.end() && written.size() >= 4096) written.clear();
-        it = written
-                 .insert_or_assign(status.id, Written{status, rootUrl, statusHead(status, rootUrl)})
-                 .first;
-    }
-    std::string out;
-    out.reserve(it->second.head.size() + userText.size() + 1);
-    out += it->second.head;
-    out += userText;
-    out += '}';
-    return out;
+    // Written afresh: a status written once (a publish's answer) gains
+    // nothing from being kept; pages keep theirs (appendStatusText).
+    return statusHead(status, rootUrl) + userText + '}';
 }
 
 void appendStatusText(std::string& out, const std::shared_ptr<const Status>& status,

@@ -188,15 +188,17 @@ void HttpConnection::dispatch() {
 }
 
 void HttpConnection::respond() {
-    LaterAnswer later(
-        [self = shared_from_this()](LaterAnswer::Fill whole) {
+    // The connection is kept alive for an answer taken to finish later.
+    LaterAnswer later([this] {
+        m_host.laterTaken();
+        return [self = shared_from_this()](LaterAnswer::Fill whole) {
             asio::post(self->m_socket.get_executor(), [self, whole = std::move(whole)]() mutable {
                 self->m_lateFill = std::move(whole);
                 self->finishLater();
             });
             self->m_host.laterResumed();
-        },
-        [this] { m_host.laterTaken(); });
+        };
+    });
     try {
         m_host.responder(m_request, m_response, later);
     } catch (...) {

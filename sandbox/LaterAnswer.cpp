@@ -1,14 +1,8 @@
 #include "sandbox/LaterAnswer.h"
 
-LaterAnswer::LaterAnswer(std::function<void(Fill whole)> post, std::function<void()> taken)
-    : m_state(std::make_shared<State>()) {
-    m_state->post = std::move(post);
-    m_state->onTake = std::move(taken);
-}
-
 LaterAnswer::Resume LaterAnswer::take() {
-    m_state->taken = true;
-    if (m_state->onTake) m_state->onTake();
+    m_state = std::make_shared<State>();
+    m_state->post = m_onTake();
     return [state = m_state](Fill fill) {
         state->post([state, fill = std::move(fill)] {
             fill();
@@ -17,4 +11,6 @@ LaterAnswer::Resume LaterAnswer::take() {
     };
 }
 
-void LaterAnswer::then(Fill step) { m_state->steps.push_back(std::move(step)); }
+void LaterAnswer::then(Fill step) {
+    if (m_state) m_state->steps.push_back(std::move(step));
+}

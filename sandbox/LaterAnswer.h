@@ -15,21 +15,22 @@ class LaterAnswer {
 public:
     using Fill = std::function<void()>;
     using Resume = std::function<void(Fill fill)>;
-    // post: runs its argument on the event loop, then sends the answer;
-    // taken: runs in take(), before the answer can be resumed.
-    LaterAnswer(std::function<void(Fill whole)> post, std::function<void()> taken);
+    using Post = std::function<void(Fill whole)>;
+    // onTake: called once, in take(), before the answer can be resumed; gives
+    // what runs its argument on the event loop and then sends the answer.
+    // Nothing more is made for a request whose answer is not taken.
+    explicit LaterAnswer(std::function<Post()> onTake) : m_onTake(std::move(onTake)) {}
 
     Resume take();
-    bool taken() const { return m_state->taken; }
+    bool taken() const { return m_state != nullptr; }
     // For a taken answer: runs after its fill, before it is sent.
     void then(Fill step);
 
 private:
     struct State {
-        std::function<void(Fill)> post;
-        std::function<void()> onTake;
+        Post post;
         std::vector<Fill> steps;
-        bool taken = false;
     };
-    std::shared_ptr<State> m_state;
+    std::function<Post()> m_onTake;
+    std::shared_ptr<State> m_state;  // from take() on
 };

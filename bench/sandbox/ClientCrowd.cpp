@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "LoopbackAddress.h"
+
 namespace {
 
 struct Client {
@@ -26,10 +28,7 @@ CrowdResult connectAtOnce(int port, size_t clients, const std::string& request,
     CrowdResult result;
     result.clients = clients;
     const int poller = epoll_create1(0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = loopbackAddress(port);
     std::vector<Client> crowd(clients);
     const auto start = Clock::now();
     size_t open = 0;

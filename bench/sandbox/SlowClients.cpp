@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackAddress.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -35,10 +37,7 @@ std::string multipart(const std::string& picture) {
 
 int connectTo(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = loopbackAddress(port);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
         return -1;

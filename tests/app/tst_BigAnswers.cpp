@@ -68,6 +68,14 @@ class BigAnswersTest : public QObject {
 
     ResultBox* box(const QString& name) const { return form->findChild<ResultBox*>(name); }
 
+    // The long-text box of that name, its tab brought forward.
+    LongTextView* boxInView(const char* name) {
+        auto* found = form->findChild<LongTextView*>(QString::fromLatin1(name));
+        for (int i = 0; found && i < form->SSTab1->count(); ++i)
+            if (form->SSTab1->widget(i)->isAncestorOf(found)) form->SSTab1->setCurrentIndex(i);
+        return found;
+    }
+
 private slots:
     void initTestCase() {
         form = &h.open();
@@ -313,10 +321,8 @@ private slots:
         const QString text = QStringLiteral("甲\r\n乙\r丙\u2028丁 ").repeated(20'000);
         for (const char* name :
              {"Text_R", "Text_Log", "Text_utf8", "Text_utf8encode", "Text_Test"}) {
-            auto* b = form->findChild<LongTextView*>(QString::fromLatin1(name));
+            LongTextView* b = boxInView(name);
             QVERIFY2(b, name);
-            for (int i = 0; i < form->SSTab1->count(); ++i)
-                if (form->SSTab1->widget(i)->isAncestorOf(b)) form->SSTab1->setCurrentIndex(i);
             b->setWholeText(QString());
             b->setFocus();
             QTRY_VERIFY(b->hasFocus());
@@ -343,10 +349,8 @@ private slots:
     void tabLeavesTheBoxesAndFocusShows() {
         for (const char* name :
              {"Text_R", "Text_Log", "Text_utf8", "Text_utf8encode", "Text_Test"}) {
-            auto* b = form->findChild<LongTextView*>(QString::fromLatin1(name));
+            LongTextView* b = boxInView(name);
             QVERIFY2(b, name);
-            for (int i = 0; i < form->SSTab1->count(); ++i)
-                if (form->SSTab1->widget(i)->isAncestorOf(b)) form->SSTab1->setCurrentIndex(i);
             b->setWholeText(QStringLiteral("ab"));
             b->setFocus();
             QTRY_VERIFY(b->hasFocus());

@@ -61,6 +61,22 @@ bool settledMaximized(const QWidget& form, X11Window& x) {
            qAbs(form.width() * form.devicePixelRatioF() - x.rootGeometry().width()) < 2;
 }
 
+// Shows the window and waits until it is on screen and settled maximized;
+// says which of the two it waited for in vain.
+bool showSettledMaximized(QWidget& form) {
+    form.show();
+    if (!waitUntilShown(&form)) {
+        qWarning("the window never came on screen");
+        return false;
+    }
+    X11Window x(form.winId());
+    if (!QTest::qWaitFor([&] { return settledMaximized(form, x); }, kWindowWaitMs)) {
+        qWarning("the window was not maximized to the screen");
+        return false;
+    }
+    return true;
+}
+
 QString describe(const QRect& r) {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
@@ -188,11 +204,7 @@ private slots:
     void everyControlCanBeScrolledIntoView() {
         WindowHarness h;
         Form_Quillo& form = h.open();
-        form.show();
-        QVERIFY2(waitUntilShown(&form), "the window on screen");
-        X11Window x(form.winId());
-        QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x), "the window maximized to the screen",
-                                  kWindowWaitMs);
+        QVERIFY2(showSettledMaximized(form), "the window on screen, maximized to it");
         // Once active, the window focuses its tab bar and the page scrolls there:
         // before the scrolling here, not in the middle of it.
         QVERIFY2(QTest::qWaitForWindowActive(&form, kWindowWaitMs), "the window active");
@@ -328,11 +340,8 @@ private slots:
         QVERIFY2(!expected.isEmpty(), "QUILLO_TEST_LOG_PLACE set by the test's screen");
         WindowHarness h;
         Form_Quillo& form = h.open();
-        form.show();
-        QVERIFY2(waitUntilShown(&form), "the window on screen");
+        QVERIFY2(showSettledMaximized(form), "the window on screen, maximized to it");
         X11Window x(form.winId());
-        QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x), "the window maximized to the screen",
-                                  kWindowWaitMs);
         QApplication::setActiveWindow(&form);
         QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), kWindowWaitMs);
         const bool tabbed = expected == "tabbed";
@@ -439,11 +448,7 @@ private slots:
         bool tabbed = false;
         {
             Form_Quillo& form = h.open();
-            form.show();
-            QVERIFY2(waitUntilShown(&form), "the window on screen");
-            X11Window x(form.winId());
-            QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x),
-                                      "the window maximized to the screen", kWindowWaitMs);
+            QVERIFY2(showSettledMaximized(form), "the window on screen, maximized to it");
             QString why;
             if (!form.dockPlacement->tabbed())
                 QTRY_VERIFY2_WITH_TIMEOUT(logFits(form, &why), qPrintable(why), kWindowWaitMs);
@@ -502,11 +507,7 @@ private slots:
         QFETCH(bool, longPage);
         WindowHarness h;
         Form_Quillo& form = h.open();
-        form.show();
-        QVERIFY2(waitUntilShown(&form), "the window on screen");
-        X11Window x(form.winId());
-        QTRY_VERIFY2_WITH_TIMEOUT(settledMaximized(form, x), "the window maximized to the screen",
-                                  kWindowWaitMs);
+        QVERIFY2(showSettledMaximized(form), "the window on screen, maximized to it");
         QScrollBar* pageBar = form.Form_Area->verticalScrollBar();
         if (pageBar->maximum() == 0) QSKIP("the whole page fits this screen: nothing to scroll");
 
