@@ -108,14 +108,15 @@ std::vector<ApiMethod> buildMethods() {
 
 }  // namespace
 
-std::vector<std::string> ApiMethod::knownNames() const {
-    std::vector<std::string> names{"access_token"};
-    for (const ApiParam& param : params) names.push_back(param.name);
-    return names;
-}
-
 const std::vector<ApiMethod>& apiMethods() {
-    static const std::vector<ApiMethod> methods = buildMethods();
+    static const std::vector<ApiMethod> methods = [] {
+        std::vector<ApiMethod> built = buildMethods();
+        for (ApiMethod& method : built) {
+            method.knownNames = {"access_token"};
+            for (const ApiParam& param : method.params) method.knownNames.push_back(param.name);
+        }
+        return built;
+    }();
     return methods;
 }
 

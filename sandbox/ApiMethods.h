@@ -30,8 +30,9 @@ struct ApiMethod {
     std::vector<ApiField> fields;  // what the answer holds
 
     std::string docPath() const { return "/wiki/" + path; }
-    // The parameters' names, access_token added: what a form of this method may carry.
-    std::vector<std::string> knownNames() const;
+    // The parameters' names, access_token added: what a form of this method
+    // may carry. Filled by apiMethods(), read by every call.
+    std::vector<std::string> knownNames = {};
 };
 
 const std::vector<ApiMethod>& apiMethods();

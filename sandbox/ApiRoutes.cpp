@@ -9,11 +9,10 @@
 
 namespace {
 
-std::string withoutJsonSuffix(std::string path) {
+std::string_view withoutJsonSuffix(std::string_view path) {
     constexpr std::string_view suffix = ".json";
-    if (path.size() > suffix.size() &&
-        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
-        path.resize(path.size() - suffix.size());
+    if (path.size() > suffix.size() && path.substr(path.size() - suffix.size()) == suffix)
+        path.remove_suffix(suffix.size());
     return path;
 }
 
@@ -36,16 +35,16 @@ std::string authenticate(const SandboxContext& context, const httplib::Request& 
     return *uid;
 }
 
-void callMethod(SandboxContext& context, const httplib::Request& req, httplib::Response& res,
-                LaterAnswer& later) {
+void callMethod(SandboxContext& context, const httplib::Request& req, const std::string& name,
+                httplib::Response& res, LaterAnswer& later) {
     try {
-        const ApiMethod* method = findApiMethod(withoutJsonSuffix(req.matches[1]));
+        const ApiMethod* method = findApiMethod(withoutJsonSuffix(name));
         const ApiHandler handler = method ? apiHandler(method->path) : ApiHandler();
         if (!handler) throw ApiErrors::notFound();
         checkHttpMethod(*method, req);
         RequestInput::ApiInput input;
         try {
-            input = RequestInput::read(req, method->knownNames());
+            input = RequestInput::read(req, method->knownNames);
         } catch (const std::exception& e) {  // FormError, MultipartError
             throw ApiErrors::badRequest(e.what());
         }
@@ -79,8 +78,8 @@ void callMethod(SandboxContext& context, const httplib::Request& req, httplib::R
 }
 
 void servePicture(const SandboxContext& context, const httplib::Request& req,
-                  httplib::Response& res) {
-    const auto picture = context.statuses.picture(req.matches[1]);
+                  const std::string& id, httplib::Response& res) {
+    const auto picture = context.statuses.picture(id);
     if (!picture) return Replies::error(res, ApiErrors::pictureNotFound(), req.path);
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Cache-Control", "public, max-age=86400");
@@ -90,14 +89,14 @@ void servePicture(const SandboxContext& context, const httplib::Request& req,
 }  // namespace
 
 void installApiRoutes(RouteTable& server, SandboxContext& context) {
-    const RouteTable::LaterHandler call = [&context](const httplib::Request& req,
-                                                     httplib::Response& res, LaterAnswer& later) {
-        callMethod(context, req, res, later);
-    };
-    server.Get(R"(/2/(.+))", call);
-    server.Post(R"(/2/(.+))", call);
-    server.Get(R"(/pic/([A-Za-z0-9]+))",
-               [&context](const httplib::Request& req, httplib::Response& res) {
-                   servePicture(context, req, res);
-               });
+    const RouteTable::LaterPartHandler call =
+        [&context](const httplib::Request& req, const std::string& name, httplib::Response& res,
+                   LaterAnswer& later) { callMethod(context, req, name, res, later); };
+    server.Get("/2/{any}", call);
+    server.Post("/2/{any}", call);
+    server.Get("/pic/{alnum}", RouteTable::PartHandler([&context](const httplib::Request& req,
+                                                                  const std::string& id,
+                                                                  httplib::Response& res) {
+                   servePicture(context, req, id, res);
+               }));
 }

@@ -36,7 +36,9 @@ QString decode(std::string_view raw, bool plusIsSpace) {
 // as part of whatever value they end up in.
 std::string nameOf(std::string_view piece, bool plusIsSpace) {
     const std::string_view rawName = piece.substr(0, piece.find('='));
-    const auto name = WireText::decodeUtf8(WireText::percentDecode(rawName, plusIsSpace));
+    std::string decoded = WireText::percentDecode(rawName, plusIsSpace);
+    if (WireText::isAscii(decoded)) return decoded;
+    const auto name = WireText::decodeUtf8(decoded);
     return name ? name->toStdString() : std::string(rawName);
 }
 

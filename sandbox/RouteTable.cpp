@@ -1,38 +1,93 @@
 #include "sandbox/RouteTable.h"
 
-RouteTable::LaterHandler RouteTable::now(Handler handler) {
-    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+#include <stdexcept>
+
+namespace {
+
+bool isAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+RouteTable::LaterPartHandler fromHandler(RouteTable::Handler handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, const std::string&,
+                                          httplib::Response& res,
                                           LaterAnswer&) { handler(req, res); };
 }
 
-void RouteTable::Get(const std::string& pattern, Handler handler) {
-    Get(pattern, now(std::move(handler)));
+RouteTable::LaterPartHandler fromPartHandler(RouteTable::PartHandler handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, const std::string& part,
+                                          httplib::Response& res,
+                                          LaterAnswer&) { handler(req, part, res); };
 }
 
-void RouteTable::Post(const std::string& pattern, Handler handler) {
-    Post(pattern, now(std::move(handler)));
+}  // namespace
+
+RouteTable::Pattern RouteTable::parse(const std::string& path) {
+    Pattern pattern;
+    for (const auto& [mark, part] : {std::pair{std::string_view("{any}"), Pattern::Part::Any},
+                                     std::pair{std::string_view("{alnum}"), Pattern::Part::Alnum}}) {
+        if (path.size() >= mark.size() &&
+            path.compare(path.size() - mark.size(), mark.size(), mark) == 0) {
+            pattern.literal = path.substr(0, path.size() - mark.size());
+            pattern.part = part;
+            break;
+        }
+    }
+    if (pattern.part == Pattern::Part::None) pattern.literal = path;
+    if (pattern.literal.find_first_of("{}") != std::string::npos)
+        throw std::invalid_argument("route path with a part that is not at its end: " + path);
+    return pattern;
 }
 
-void RouteTable::Get(const std::string& pattern, LaterHandler handler) {
-    m_get.push_back({std::regex(pattern), std::move(handler)});
+bool RouteTable::Pattern::match(std::string_view path, std::string* partOut) const {
+    if (part == Part::None) return path == literal;
+    if (path.size() <= literal.size() || path.compare(0, literal.size(), literal) != 0)
+        return false;
+    const std::string_view rest = path.substr(literal.size());
+    for (const char c : rest) {
+        if (part == Part::Any ? (c == '\r' || c == '\n') : !isAlnum(c)) return false;
+    }
+    if (partOut) partOut->assign(rest);
+    return true;
 }
 
-void RouteTable::Post(const std::string& pattern, LaterHandler handler) {
-    m_post.push_back({std::regex(pattern), std::move(handler)});
+bool RouteTable::matches(std::string_view pattern, std::string_view path, std::string* part) {
+    return parse(std::string(pattern)).match(path, part);
 }
 
-bool RouteTable::run(const std::vector<Route>& routes, httplib::Request& req,
+void RouteTable::Get(const std::string& path, Handler handler) {
+    m_get.push_back({parse(path), fromHandler(std::move(handler))});
+}
+
+void RouteTable::Post(const std::string& path, Handler handler) {
+    m_post.push_back({parse(path), fromHandler(std::move(handler))});
+}
+
+void RouteTable::Get(const std::string& path, PartHandler handler) {
+    m_get.push_back({parse(path), fromPartHandler(std::move(handler))});
+}
+
+void RouteTable::Get(const std::string& path, LaterPartHandler handler) {
+    m_get.push_back({parse(path), std::move(handler)});
+}
+
+void RouteTable::Post(const std::string& path, LaterPartHandler handler) {
+    m_post.push_back({parse(path), std::move(handler)});
+}
+
+bool RouteTable::run(const std::vector<Route>& routes, const httplib::Request& req,
                      httplib::Response& res, LaterAnswer& later) {
+    std::string part;
     for (const Route& route : routes) {
-        if (std::regex_match(req.path, req.matches, route.pattern)) {
-            route.handler(req, res, later);
+        if (route.pattern.match(req.path, &part)) {
+            route.handler(req, part, res, later);
             return true;
         }
     }
     return false;
 }
 
-RouteTable::Outcome RouteTable::dispatch(httplib::Request& req, httplib::Response& res,
+RouteTable::Outcome RouteTable::dispatch(const httplib::Request& req, httplib::Response& res,
                                          LaterAnswer& later) const {
     if (req.method == "GET" || req.method == "HEAD")
         return run(m_get, req, res, later) ? Outcome::Handled : Outcome::NoRoute;

@@ -3,43 +3,59 @@
 #include <httplib.h>
 
 #include <functional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sandbox/LaterAnswer.h"
 
-// The sandbox's routes: a handler per method and path pattern, a regular
-// expression that the whole decoded path must match, tried in the order
-// added. GET routes answer HEAD too.
+// The sandbox's routes: a handler per method and path, tried in the order
+// added, against the whole decoded path. GET routes answer HEAD too.
+//
+// A path is a literal, or a literal that ends in one part handed to the
+// handler: "{any}" (one or more characters, none of them CR or LF) or
+// "{alnum}" (one or more ASCII letters and digits).
 class RouteTable {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-    // A handler that may finish its answer later (see LaterAnswer).
-    using LaterHandler =
-        std::function<void(const httplib::Request&, httplib::Response&, LaterAnswer&)>;
+    // Given the path's part.
+    using PartHandler =
+        std::function<void(const httplib::Request&, const std::string& part, httplib::Response&)>;
+    // May finish its answer later (see LaterAnswer).
+    using LaterPartHandler = std::function<void(const httplib::Request&, const std::string& part,
+                                                httplib::Response&, LaterAnswer&)>;
     enum class Outcome {
         Handled,
         NoRoute,        // 404
         UnknownMethod,  // 400: not one of the methods a route may have
     };
 
-    void Get(const std::string& pattern, Handler handler);
-    void Post(const std::string& pattern, Handler handler);
-    void Get(const std::string& pattern, LaterHandler handler);
-    void Post(const std::string& pattern, LaterHandler handler);
+    // Throws std::invalid_argument for a path that is none of the above.
+    void Get(const std::string& path, Handler handler);
+    void Post(const std::string& path, Handler handler);
+    void Get(const std::string& path, PartHandler handler);
+    void Get(const std::string& path, LaterPartHandler handler);
+    void Post(const std::string& path, LaterPartHandler handler);
 
-    // Runs the first handler whose pattern matches, with its groups in req.matches.
-    Outcome dispatch(httplib::Request& req, httplib::Response& res, LaterAnswer& later) const;
+    Outcome dispatch(const httplib::Request& req, httplib::Response& res, LaterAnswer& later) const;
+
+    // Whether path matches pattern, and its part if it has one; for tests.
+    static bool matches(std::string_view pattern, std::string_view path, std::string* part);
 
 private:
-    struct Route {
-        std::regex pattern;
-        LaterHandler handler;
+    struct Pattern {
+        enum class Part { None, Any, Alnum };
+        std::string literal;
+        Part part = Part::None;
+        bool match(std::string_view path, std::string* partOut) const;
     };
-    static LaterHandler now(Handler handler);
-    static bool run(const std::vector<Route>& routes, httplib::Request& req, httplib::Response& res,
-                    LaterAnswer& later);
+    struct Route {
+        Pattern pattern;
+        LaterPartHandler handler;
+    };
+    static Pattern parse(const std::string& path);
+    static bool run(const std::vector<Route>& routes, const httplib::Request& req,
+                    httplib::Response& res, LaterAnswer& later);
 
     std::vector<Route> m_get;
     std::vector<Route> m_post;

@@ -189,14 +189,18 @@ void SandboxServer::installRoutes() {
     m_routes.Get("/", [](const httplib::Request&, httplib::Response& res) {
         Replies::html(res, 200, indexPage());
     });
-    m_routes.Get("/wiki/?", [](const httplib::Request&, httplib::Response& res) {
-        Replies::html(res, 200, WikiPages::index());
-    });
-    m_routes.Get(R"(/wiki/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-        const ApiMethod* method = findApiMethod(req.matches[1].str());
-        if (!method) return Replies::html(res, 404, WikiPages::notFound(req.path));
-        Replies::html(res, 200, WikiPages::method(*method, m_context.rootUrl));
-    });
+    for (const char* index : {"/wiki", "/wiki/"}) {
+        m_routes.Get(index, [](const httplib::Request&, httplib::Response& res) {
+            Replies::html(res, 200, WikiPages::index());
+        });
+    }
+    m_routes.Get("/wiki/{any}", RouteTable::PartHandler([this](const httplib::Request& req,
+                                                               const std::string& name,
+                                                               httplib::Response& res) {
+                     const ApiMethod* method = findApiMethod(name);
+                     if (!method) return Replies::html(res, 404, WikiPages::notFound(req.path));
+                     Replies::html(res, 200, WikiPages::method(*method, m_context.rootUrl));
+                 }));
 }
 
 int SandboxServer::bind(int port) {

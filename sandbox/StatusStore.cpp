@@ -1,6 +1,7 @@
 #include "sandbox/StatusStore.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "sandbox/ApiErrors.h"
 #include "sandbox/RandomText.h"
@@ -302,18 +303,18 @@ std::optional<Status> StatusStore::status(qint64 id) const {
 
 size_t StatusStore::statusCount() const { return m_total.load(std::memory_order_acquire); }
 
-std::vector<std::shared_ptr<const Status>> StatusStore::timeline(int page, int count,
-                                                                 size_t* total) const {
+StatusStore::TimelinePage StatusStore::timeline(int page, int count, size_t* total) const {
     const size_t skip = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
-    std::vector<std::shared_ptr<const Status>> out;
+    TimelinePage out;
     {
-        const std::shared_ptr<const RecentView> view = m_view.load();
+        std::shared_ptr<const RecentView> view = m_view.load();
         *total = view->total;
         if (skip >= view->total) return out;
         const size_t end = std::min(skip + static_cast<size_t>(count), view->total);
         if (end <= view->recent) {
-            out.reserve(end - skip);
-            for (size_t i = skip; i < end; ++i) out.push_back(view->newest(i));
+            out.m_view = std::move(view);
+            out.m_from = skip;
+            out.m_to = end;
             return out;
         }
     }
@@ -322,11 +323,17 @@ std::vector<std::shared_ptr<const Status>> StatusStore::timeline(int page, int c
     Statement& select = m_sql->page;
     select.bind(1, m_ids[m_ids.size() - 1 - skip]).bind(2, count);
     while (select.step())
-        out.push_back(std::make_shared<const Status>(
+        out.m_read.push_back(std::make_shared<const Status>(
             Status{select.integer(0), textOf(select.text(1)), select.integer(2), select.text(3),
                    select.text(4), int(select.integer(5))}));
     select.reset();
     return out;
+}
+
+const std::shared_ptr<const Status>& StatusStore::TimelinePage::at(size_t i) const {
+    if (!m_read.empty()) return m_read.at(i);
+    if (i >= m_to - m_from) throw std::out_of_range("timeline page");
+    return m_view->newest(m_from + i);
 }
 
 Status StatusStore::destroy(qint64 id, const std::string& uid) {

@@ -72,8 +72,9 @@ public:
     std::optional<Picture> picture(const std::string& id) const;
     std::optional<Status> status(qint64 id) const;
     size_t statusCount() const;
+    class TimelinePage;
     // Newest first; page counts from 1. Any page costs what the first does.
-    std::vector<std::shared_ptr<const Status>> timeline(int page, int count, size_t* total) const;
+    TimelinePage timeline(int page, int count, size_t* total) const;
     // Removes a status of uid and its comments; the picture stays reachable.
     Status destroy(qint64 id, const std::string& uid);
 
@@ -107,6 +108,7 @@ private:
     // What reads see without taking any lock that a commit holds: the
     // newest statuses and the count, replaced whole after each commit.
     struct RecentView {
+        // An immutable list once published, so a page may point into it.
         std::vector<std::shared_ptr<const Chunk>> chunks;  // newest first
         size_t recent = 0;                                 // statuses in chunks
         size_t total = 0;
@@ -137,4 +139,39 @@ private:
     size_t m_pictureCount = 0;
     size_t m_pictureBytes = 0;
     qint64 m_nextId = 0;
+};
+
+// A page of statuses, newest first. A page of recent statuses points into the
+// view it was read from and holds that view, not each status: statuses on a
+// page are shared by every reader, and counting each one in and out would
+// make readers on different threads fight over their counts.
+class StatusStore::TimelinePage {
+public:
+    size_t size() const { return m_read.empty() ? m_to - m_from : m_read.size(); }
+    bool empty() const { return size() == 0; }
+    const std::shared_ptr<const Status>& at(size_t i) const;
+    const std::shared_ptr<const Status>& front() const { return at(0); }
+
+    class Iterator {
+    public:
+        Iterator(const TimelinePage& page, size_t i) : m_page(&page), m_i(i) {}
+        const std::shared_ptr<const Status>& operator*() const { return m_page->at(m_i); }
+        Iterator& operator++() {
+            ++m_i;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return m_i != other.m_i; }
+
+    private:
+        const TimelinePage* m_page;
+        size_t m_i;
+    };
+    Iterator begin() const { return {*this, 0}; }
+    Iterator end() const { return {*this, size()}; }
+
+private:
+    friend class StatusStore;
+    std::shared_ptr<const RecentView> m_view;  // with [m_from, m_to) of its newest
+    size_t m_from = 0, m_to = 0;
+    std::vector<std::shared_ptr<const Status>> m_read;  // a deeper page, read from the database
 };

@@ -40,13 +40,25 @@ long nextUnit(std::string_view bytes, size_t& i) {
 
 }  // namespace
 
+bool isAscii(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 std::string percentDecode(std::string_view raw, bool plusIsSpace) {
+    // Most fields have nothing to decode.
+    if (raw.find_first_of(plusIsSpace ? std::string_view("%+") : std::string_view("%")) ==
+        std::string_view::npos)
+        return std::string(raw);
     const QByteArray bytes =
         PercentDecodedBytes(QByteArrayView(raw.data(), qsizetype(raw.size())), plusIsSpace);
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
 std::optional<QString> decodeUtf8(std::string_view bytes) {
+    if (isAscii(bytes)) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
     size_t i = 0;

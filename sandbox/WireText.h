@@ -19,6 +19,8 @@ std::string percentDecode(std::string_view raw, bool plusIsSpace);
 // Gives nothing for bytes that are not such UTF-8 (a lone half included).
 std::optional<QString> decodeUtf8(std::string_view bytes);
 
+bool isAscii(std::string_view bytes);
+
 // Lower-case ASCII copy, for comparing header and parameter names.
 std::string asciiLower(std::string_view text);
 
