@@ -103,16 +103,17 @@ StatusStore::StatusStore(std::shared_ptr<SandboxDatabase> db, SandboxClock clock
 // Under the database's lock.
 void StatusStore::loadRecent() {
     m_full.clear();
-    m_tail.clear();
+    m_tail.reset();
+    m_tailSize = 0;
     m_recentCount = 0;
     if (!m_ids.empty()) {
         Statement& select = m_sql->page;
         select.bind(1, m_ids.back()).bind(2, qint64(std::min(kRecentStatuses, m_ids.size())));
         std::vector<std::shared_ptr<const Status>> newestFirst;
         while (select.step())
-            newestFirst.push_back(std::make_shared<const Status>(
-                Status{select.integer(0), textOf(select.text(1)), select.integer(2), select.text(3),
-                       select.text(4), int(select.integer(5))}));
+            newestFirst.push_back(std::shared_ptr<const Status>(
+                new Status{select.integer(0), textOf(select.text(1)), select.integer(2),
+                           select.text(3), select.text(4), int(select.integer(5))}));
         select.reset();
         for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) appendRecent(*it);
     }
@@ -120,60 +121,73 @@ void StatusStore::loadRecent() {
 }
 
 const std::shared_ptr<const Status>& StatusStore::RecentView::newest(size_t i) const {
-    for (const auto& chunk : chunks) {
-        if (i < chunk->size()) return (*chunk)[chunk->size() - 1 - i];
-        i -= chunk->size();
+    for (const ChunkRef& ref : chunks) {
+        if (i < ref.size) return ref.chunk->entries[ref.size - 1 - i];
+        i -= ref.size;
     }
-    return chunks.back()->front();  // not reached for i < recent
+    throw std::out_of_range("recent status");
 }
 
 void StatusStore::appendRecent(std::shared_ptr<const Status> status) {
-    m_tail.push_back(std::move(status));
-    ++m_recentCount;
-    if (m_tail.size() >= kChunk) {
-        m_full.push_back(std::make_shared<const Chunk>(std::move(m_tail)));
-        m_tail = Chunk();
+    if (!m_tail || m_tailSize == kChunk) {
+        if (m_tail) m_full.push_back({std::move(m_tail), m_tailSize});
+        // Its own allocation, apart from the count that every view changes.
+        m_tail = std::shared_ptr<Chunk>(new Chunk);
+        m_tailSize = 0;
     }
-    while (!m_full.empty() && m_recentCount - m_full.front()->size() >= kRecentStatuses) {
-        m_recentCount -= m_full.front()->size();
+    m_tail->entries[m_tailSize++] = std::move(status);
+    ++m_recentCount;
+    while (!m_full.empty() && m_recentCount - m_full.front().size >= kRecentStatuses) {
+        m_recentCount -= m_full.front().size;
         m_full.pop_front();
     }
     m_viewChanged = true;
 }
 
 std::shared_ptr<const Status> StatusStore::findRecent(qint64 id) const {
-    const auto in = [id](const Chunk& chunk) -> std::shared_ptr<const Status> {
-        for (const auto& status : chunk)
-            if (status->id == id) return status;
+    const auto in = [id](const Chunk& chunk, size_t size) -> std::shared_ptr<const Status> {
+        for (size_t i = 0; i < size; ++i)
+            if (chunk.entries[i]->id == id) return chunk.entries[i];
         return nullptr;
     };
-    if (auto found = in(m_tail)) return found;
-    for (const auto& full : m_full)
-        if (auto found = in(*full)) return found;
+    if (m_tail)
+        if (auto found = in(*m_tail, m_tailSize)) return found;
+    for (const ChunkRef& full : m_full)
+        if (auto found = in(*full.chunk, full.size)) return found;
     return nullptr;
 }
 
 void StatusStore::replaceRecent(qint64 id, std::shared_ptr<const Status> status) {
-    const auto replaceIn = [&](Chunk& chunk) {
-        const auto it =
-            std::find_if(chunk.begin(), chunk.end(),
-                         [id](const std::shared_ptr<const Status>& s) { return s->id == id; });
-        if (it == chunk.end()) return false;
-        if (status) {
-            *it = status;
-        } else {
-            chunk.erase(it);
-            --m_recentCount;
+    // A copy of the chunk with the status replaced or gone; views keep the old one.
+    const auto replaced = [&](const Chunk& chunk, size_t& size) -> std::shared_ptr<Chunk> {
+        size_t at = 0;
+        while (at < size && chunk.entries[at]->id != id) ++at;
+        if (at == size) return nullptr;
+        auto copy = std::shared_ptr<Chunk>(new Chunk);
+        size_t out = 0;
+        for (size_t i = 0; i < size; ++i) {
+            if (i != at) {
+                copy->entries[out++] = chunk.entries[i];
+            } else if (status) {
+                copy->entries[out++] = status;
+            }
         }
+        if (!status) --m_recentCount;
+        size = out;
         m_viewChanged = true;
-        return true;
+        return copy;
     };
-    if (replaceIn(m_tail)) return;
-    for (std::shared_ptr<const Chunk>& full : m_full) {
-        Chunk copy = *full;
-        if (!replaceIn(copy)) continue;
-        full = std::make_shared<const Chunk>(std::move(copy));
-        return;
+    if (m_tail) {
+        if (auto copy = replaced(*m_tail, m_tailSize)) {
+            m_tail = std::move(copy);
+            return;
+        }
+    }
+    for (ChunkRef& full : m_full) {
+        if (auto copy = replaced(*full.chunk, full.size)) {
+            full.chunk = std::move(copy);
+            return;
+        }
     }
 }
 
@@ -181,7 +195,7 @@ void StatusStore::replaceRecent(qint64 id, std::shared_ptr<const Status> status)
 void StatusStore::publishView() {
     auto view = std::make_shared<RecentView>();
     view->chunks.reserve(m_full.size() + 1);
-    view->chunks.push_back(std::make_shared<const Chunk>(m_tail));
+    if (m_tailSize > 0) view->chunks.push_back({m_tail, m_tailSize});
     view->chunks.insert(view->chunks.end(), m_full.rbegin(), m_full.rend());
     view->recent = m_recentCount;
     view->total = m_ids.size();
@@ -254,7 +268,7 @@ void StatusStore::showStatus(const Status& status, const Picture* newPicture) {
         m_pictureBytes += newPicture->bytes->size();
     }
     m_ids.push_back(status.id);
-    appendRecent(std::make_shared<const Status>(status));
+    appendRecent(std::shared_ptr<const Status>(new Status(status)));
 }
 
 Status StatusStore::addStatus(const std::string& uid, const QString& text,
@@ -377,7 +391,7 @@ Comment StatusStore::addComment(qint64 statusId, const std::string& uid, const Q
     const auto committed = [&] {
         // The writers' own copy: a view is behind until the batch ends.
         if (const std::shared_ptr<const Status> recent = findRecent(statusId)) {
-            auto counted = std::make_shared<Status>(*recent);
+            auto counted = std::shared_ptr<Status>(new Status(*recent));
             ++counted->commentsCount;
             replaceRecent(statusId, std::move(counted));
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -100,17 +101,26 @@ private:
     // never stepping over earlier pages. Growing it never copies what is
     // there (a vector of millions would).
     std::deque<qint64> m_ids;
-    // The newest statuses, in chunks that views share: a commit copies only
-    // the chunk it adds to, never the thousand before it.
+    // The newest statuses, in chunks that views share. Statuses are only
+    // ever added to the newest chunk, in entries that no published view
+    // counts yet, so a commit copies no status pointer that readers share:
+    // counting pointers in and out would take each status's line away from
+    // every reader. Replacing or removing one copies its chunk.
     static constexpr size_t kChunk = 50;
-    using Chunk = std::vector<std::shared_ptr<const Status>>;  // oldest first
+    struct Chunk {
+        std::array<std::shared_ptr<const Status>, kChunk> entries;  // oldest first
+    };
+    struct ChunkRef {
+        std::shared_ptr<const Chunk> chunk;
+        size_t size = 0;  // entries in use, as this view sees them
+    };
 
     // What reads see without taking any lock that a commit holds: the
     // newest statuses and the count, replaced whole after each commit.
     struct RecentView {
         // An immutable list once published, so a page may point into it.
-        std::vector<std::shared_ptr<const Chunk>> chunks;  // newest first
-        size_t recent = 0;                                 // statuses in chunks
+        std::vector<ChunkRef> chunks;  // newest first
+        size_t recent = 0;             // statuses in chunks
         size_t total = 0;
         // i < recent; 0 is the newest.
         const std::shared_ptr<const Status>& newest(size_t i) const;
@@ -123,8 +133,9 @@ private:
     void replaceRecent(qint64 id, std::shared_ptr<const Status> status);
     void publishView();
 
-    std::deque<std::shared_ptr<const Chunk>> m_full;  // oldest first
-    Chunk m_tail;                                     // after m_full, shorter than kChunk
+    std::deque<ChunkRef> m_full;      // oldest first, each with its size for good
+    std::shared_ptr<Chunk> m_tail;    // after m_full; shared with views
+    size_t m_tailSize = 0;            // entries of m_tail in use
     size_t m_recentCount = 0;
     bool m_viewChanged = false;
     std::atomic<std::shared_ptr<const RecentView>> m_view;
