@@ -93,13 +93,14 @@ QJsonObject uploadPic(const ApiCall& call) {
 // made a page of 20 cost 100 us. The text is what Qt would write.
 std::string homeTimeline(const ApiCall& call) {
     size_t total = 0;
+    const StatusStore::TimelinePage page =
+        call.context.statuses.timeline(pageNumber(call), pageSize(call), &total);
     std::string out;
-    out.reserve(4096);
+    out.reserve(64 + page.size() * 384);  // a status with its user is about 300 bytes
     out += "{\"statuses\":[";
     std::string uid, user;  // one user writes most of a page: write them once
     bool first = true;
-    for (const std::shared_ptr<const Status>& status :
-         call.context.statuses.timeline(pageNumber(call), pageSize(call), &total)) {
+    for (const std::shared_ptr<const Status>& status : page) {
         if (status->uid != uid || user.empty()) {
             uid = status->uid;
             user = ApiJson::userText(uid, static_cast<qint64>(call.context.statuses.statusCount()));
@@ -108,7 +109,10 @@ std::string homeTimeline(const ApiCall& call) {
         first = false;
         ApiJson::appendStatusText(out, status, call.context.rootUrl, user);
     }
-    return out + "],\"total_number\":" + std::to_string(total) + "}";
+    out += "],\"total_number\":";
+    out += std::to_string(total);
+    out += '}';
+    return out;
 }
 
 QJsonObject show(const ApiCall& call) {

@@ -8,8 +8,8 @@
 
 namespace Replies {
 
-void json(httplib::Response& res, int status, const std::string& body);
+void json(httplib::Response& res, int status, std::string body);
 void error(httplib::Response& res, const ApiError& error, const std::string& requestPath);
-void html(httplib::Response& res, int status, const std::string& page);
+void html(httplib::Response& res, int status, std::string page);
 
 }  // namespace Replies
