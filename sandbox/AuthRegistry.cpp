@@ -16,6 +16,13 @@ CREATE TABLE IF NOT EXISTS tokens (
   token TEXT PRIMARY KEY, uid TEXT NOT NULL, expires_at INTEGER NOT NULL);
 )";
 
+// Tells registries apart for as long as the process runs, even one made
+// where another was.
+quint64 nextSerial() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 }  // namespace
 
 AuthRegistry::AuthRegistry(SandboxConfig config, std::string uid, SandboxClock clock,
@@ -23,7 +30,8 @@ AuthRegistry::AuthRegistry(SandboxConfig config, std::string uid, SandboxClock c
     : m_config(std::move(config)),
       m_uid(std::move(uid)),
       m_clock(std::move(clock)),
-      m_db(std::move(db)) {
+      m_db(std::move(db)),
+      m_serial(nextSerial()) {
     load();
 }
 
@@ -174,18 +182,38 @@ TokenGrant AuthRegistry::refresh(const TokenRequest& request) {
     const qint64 now = m_clock();
     if (now - entry.exchangedAt > kRefreshLifetime)
         throw ApiErrors::invalidGrant("code换取access_token已超过30天，请重新授权");
-    eraseToken(entry.token);
-    m_tokens.erase(entry.token);
+    forgetToken(entry.token);
     const TokenGrant grant = newToken(entry, now);
     saveCode(request.code, entry);
     return grant;
 }
 
+void AuthRegistry::forgetToken(const std::string& token) {
+    eraseToken(token);
+    m_tokens.erase(token);
+    m_tokensForgotten.fetch_add(1, std::memory_order_release);
+}
+
 std::optional<std::string> AuthRegistry::uidForToken(const std::string& token) const {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_tokens.find(token);
-    if (it == m_tokens.end() || m_clock() >= it->second.expiresAt) return std::nullopt;
-    return it->second.uid;
+    // Every call of a client asks with the same token: each thread keeps the
+    // last answer until a token is taken away, instead of every call taking
+    // the registry's lock, which all threads would pass in turn.
+    struct Known {
+        quint64 registry = 0;
+        quint64 forgotten = 0;
+        std::string token;
+        TokenEntry entry;
+    };
+    thread_local Known known;
+    const quint64 forgotten = m_tokensForgotten.load(std::memory_order_acquire);
+    if (known.registry != m_serial || known.forgotten != forgotten || known.token != token) {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_tokens.find(token);
+        if (it == m_tokens.end()) return std::nullopt;
+        known = Known{m_serial, forgotten, token, it->second};
+    }
+    if (m_clock() >= known.entry.expiresAt) return std::nullopt;
+    return known.entry.uid;
 }
 
 size_t AuthRegistry::count(bool exchanged) const {
@@ -202,10 +230,7 @@ void AuthRegistry::dropOldest(bool exchanged) {
             oldest = it;
     }
     if (oldest == m_codes.end()) return;
-    if (exchanged) {
-        eraseToken(oldest->second.token);
-        m_tokens.erase(oldest->second.token);
-    }
+    if (exchanged) forgetToken(oldest->second.token);
     eraseCode(oldest->first);
     m_codes.erase(oldest);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -83,6 +84,8 @@ private:
     void eraseCode(const std::string& code);
     void saveToken(const std::string& token, const TokenEntry& entry);
     void eraseToken(const std::string& token);
+    // Takes a token away, in the database and from what threads remember.
+    void forgetToken(const std::string& token);
 
     const SandboxConfig m_config;
     const std::string m_uid;
@@ -92,4 +95,8 @@ private:
     std::unordered_map<std::string, CodeEntry> m_codes;
     std::unordered_map<std::string, TokenEntry> m_tokens;
     quint64 m_nextOrder = 0;
+    // Tokens taken away so far; with the serial, tells a thread's last
+    // answer (see uidForToken) whether it still holds.
+    std::atomic<quint64> m_tokensForgotten{0};
+    const quint64 m_serial;
 };
