@@ -132,8 +132,6 @@ QByteArray dateUtf8(qint64 secondsSinceEpoch) {
 
 }  // namespace
 
-namespace {
-
 // A status as text up to its user: what Qt would write, keys sorted.
 std::string statusHead(const Status& status, const std::string& rootUrl) {
     std::string out = "{\"comments_count\":" + std::to_string(status.commentsCount);
@@ -152,6 +150,8 @@ std::string statusHead(const Status& status, const std::string& rootUrl) {
     return out + ",\"user\":";
 }
 
+namespace {
+
 bool sameStatus(const Status& a, const Status& b) {
     return a.id == b.id && a.commentsCount == b.commentsCount && a.createdAt == b.createdAt &&
            a.uid == b.uid && a.pictureId == b.pictureId && a.text == b.text;
@@ -168,6 +168,12 @@ std::string statusText(const Status& status, const std::string& rootUrl,
 
 void appendStatusText(std::string& out, const std::shared_ptr<const Status>& status,
                       const std::string& rootUrl, const std::string& userText) {
+    if (status->written) {
+        out += *status->written;
+        out += userText;
+        out += '}';
+        return;
+    }
     struct Written {
         std::shared_ptr<const Status> status;  // kept, so that the same address is the same status
         std::string rootUrl;

@@ -25,11 +25,13 @@ QJsonObject user(const std::string& uid, qint64 statusesCount);
 // count changes from one answer to the next.
 std::string userText(const std::string& uid, qint64 statusesCount);
 QJsonObject status(const Status& status, const std::string& rootUrl, const QJsonObject& user);
+// The status as text up to its user's object: what statusText() begins with.
+std::string statusHead(const Status& status, const std::string& rootUrl);
 // The same object as text, the user's already written: what text(status(...)) gives.
 std::string statusText(const Status& status, const std::string& rootUrl,
                        const std::string& userText);
-// statusText() appended to out, for a status that the store shares: the
-// text is kept for as long as the status is the same object.
+// statusText() appended to out, for a status that the store shares: as the
+// store wrote it, or else kept for as long as the status is the same object.
 void appendStatusText(std::string& out, const std::shared_ptr<const Status>& status,
                       const std::string& rootUrl, const std::string& userText);
 QJsonObject comment(const Comment& comment, const QJsonObject& user, const QJsonObject& status);

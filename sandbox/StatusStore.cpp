@@ -191,6 +191,13 @@ void StatusStore::replaceRecent(qint64 id, std::shared_ptr<const Status> status)
     }
 }
 
+std::shared_ptr<const Status> StatusStore::keptStatus(Status status) const {
+    // Its own allocation, apart from the count that readers' copies change.
+    auto kept = std::shared_ptr<Status>(new Status(std::move(status)));
+    kept->written = m_writer ? std::make_shared<const std::string>(m_writer(*kept)) : nullptr;
+    return kept;
+}
+
 // Under the database's lock.
 void StatusStore::publishView() {
     auto view = std::make_shared<RecentView>();
@@ -268,7 +275,7 @@ void StatusStore::showStatus(const Status& status, const Picture* newPicture) {
         m_pictureBytes += newPicture->bytes->size();
     }
     m_ids.push_back(status.id);
-    appendRecent(std::shared_ptr<const Status>(new Status(status)));
+    appendRecent(keptStatus(status));
 }
 
 Status StatusStore::addStatus(const std::string& uid, const QString& text,
@@ -391,9 +398,9 @@ Comment StatusStore::addComment(qint64 statusId, const std::string& uid, const Q
     const auto committed = [&] {
         // The writers' own copy: a view is behind until the batch ends.
         if (const std::shared_ptr<const Status> recent = findRecent(statusId)) {
-            auto counted = std::shared_ptr<Status>(new Status(*recent));
-            ++counted->commentsCount;
-            replaceRecent(statusId, std::move(counted));
+            Status counted = *recent;
+            ++counted.commentsCount;
+            replaceRecent(statusId, keptStatus(std::move(counted)));
         }
     };
     m_db->commitTogether(work, committed);

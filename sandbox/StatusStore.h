@@ -27,6 +27,10 @@ struct Status {
     std::string uid;
     std::string pictureId;  // empty when the status has no picture
     int commentsCount = 0;
+    // The status as answers write it, up to its user; written once, when a
+    // status the store keeps in memory is stored or changed (see
+    // setStatusWriter), and empty where it was not.
+    std::shared_ptr<const std::string> written = {};
 };
 
 struct Comment {
@@ -56,6 +60,11 @@ public:
 
     StatusStore(std::shared_ptr<SandboxDatabase> db, SandboxClock clock);
     ~StatusStore();
+
+    // Writes each status kept in memory once, on the committing thread,
+    // instead of every reader writing it again. Set before serving.
+    using StatusWriter = std::function<std::string(const Status&)>;
+    void setStatusWriter(StatusWriter writer) { m_writer = std::move(writer); }
 
     Picture addPicture(std::shared_ptr<const std::string> bytes, std::string contentType);
     // With a picture given, picture and status are stored together or not at all.
@@ -94,6 +103,7 @@ private:
     void loadRecent();
 
     const SandboxClock m_clock;
+    StatusWriter m_writer;
     std::shared_ptr<SandboxDatabase> m_db;
     std::unique_ptr<Statements> m_sql;
     // Under the database's lock. Live status ids, ascending: the timeline
@@ -132,6 +142,8 @@ private:
     // Replaces (or, given null, removes) the recent status with this id.
     void replaceRecent(qint64 id, std::shared_ptr<const Status> status);
     void publishView();
+    // A status as the recent ones are kept: apart from its count, and written.
+    std::shared_ptr<const Status> keptStatus(Status status) const;
 
     std::deque<ChunkRef> m_full;      // oldest first, each with its size for good
     std::shared_ptr<Chunk> m_tail;    // after m_full; shared with views
