@@ -7,7 +7,6 @@
 //              back as the same pairs
 // FormError and MultipartError are the allowed refusals of raw input.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <httplib.h>
 
 #include <QString>
 #include <QStringList>
@@ -76,14 +75,13 @@ std::string_view takeLine(std::string_view& rest) {
 void readRequest(std::string_view rest) {
     const std::string_view query = takeLine(rest);
     const std::string_view contentType = takeLine(rest);
-    httplib::Request req;
+    SandboxRequest req;
     req.method = "POST";
     req.target = "/2/t/add.json?" + std::string(query);
     req.path = "/2/t/add.json";
     if (!contentType.empty()) req.headers.emplace("Content-Type", std::string(contentType));
     req.headers.emplace("Content-Length", std::to_string(rest.size()));
     req.body = std::string(rest);
-    RequestInput::prepareBody(req);
     try {
         const RequestInput::ApiInput input = RequestInput::read(req, kKnown);
         std::set<std::string> seen;

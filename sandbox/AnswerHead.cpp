@@ -73,19 +73,19 @@ const char* reason(int status) {
     }
 }
 
-std::string format(const httplib::Request& req, httplib::Response& res, bool closing,
+std::string format(const SandboxRequest& req, SandboxResponse& res, bool closing,
                    int keepAliveSeconds) {
     if (closing) {
-        if (!res.has_header("Connection")) res.set_header("Connection", "close");
+        if (!res.hasHeader("Connection")) res.setHeader("Connection", "close");
     } else {
-        res.set_header("Keep-Alive", "timeout=" + std::to_string(keepAliveSeconds) + ", max=5");
+        res.setHeader("Keep-Alive", "timeout=" + std::to_string(keepAliveSeconds) + ", max=5");
     }
-    if (!res.has_header("Content-Type") && !res.body.empty())
-        res.set_header("Content-Type", "text/plain");
-    if (!res.has_header("Content-Length"))
-        res.set_header("Content-Length", std::to_string(res.body.size()));
-    if (!res.has_header("Accept-Ranges") && req.method == "HEAD")
-        res.set_header("Accept-Ranges", "bytes");
+    if (!res.hasHeader("Content-Type") && !res.body.empty())
+        res.setHeader("Content-Type", "text/plain");
+    if (!res.hasHeader("Content-Length"))
+        res.setHeader("Content-Length", std::to_string(res.body.size()));
+    if (!res.hasHeader("Accept-Ranges") && req.method == "HEAD")
+        res.setHeader("Accept-Ranges", "bytes");
 
     std::string head = "HTTP/1.1 " + std::to_string(res.status) + " " + reason(res.status) + "\r\n";
     for (const auto& [name, value] : res.headers) head += name + ": " + value + "\r\n";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <httplib.h>
+#include "sandbox/SandboxMessage.h"
 
 #include <string>
 
@@ -11,7 +11,7 @@
 namespace AnswerHead {
 
 // Adds the headers named above to res and returns the head, blank line included.
-std::string format(const httplib::Request& req, httplib::Response& res, bool closing,
+std::string format(const SandboxRequest& req, SandboxResponse& res, bool closing,
                    int keepAliveSeconds);
 
 // The reason phrase of a status.

@@ -16,13 +16,13 @@ std::string_view withoutJsonSuffix(std::string_view path) {
     return path;
 }
 
-void checkHttpMethod(const ApiMethod& method, const httplib::Request& req) {
+void checkHttpMethod(const ApiMethod& method, const SandboxRequest& req) {
     const bool wantsGet = method.submit == SubmitMethod::Get;
     if ((req.method == "GET") != wantsGet)
         throw ApiErrors::methodNotAllowed(wantsGet ? "GET" : "POST");
 }
 
-std::string authenticate(const SandboxContext& context, const httplib::Request& req,
+std::string authenticate(const SandboxContext& context, const SandboxRequest& req,
                          const RequestInput::ApiInput& input) {
     std::optional<std::string> token;
     if (const auto given = input.fields.value("access_token"); given && !given->isEmpty())
@@ -35,8 +35,8 @@ std::string authenticate(const SandboxContext& context, const httplib::Request& 
     return *uid;
 }
 
-void callMethod(SandboxContext& context, const httplib::Request& req, const std::string& name,
-                httplib::Response& res, LaterAnswer& later) {
+void callMethod(SandboxContext& context, const SandboxRequest& req, const std::string& name,
+                SandboxResponse& res, LaterAnswer& later) {
     try {
         const ApiMethod* method = findApiMethod(withoutJsonSuffix(name));
         const ApiHandler handler = method ? apiHandler(method->path) : ApiHandler();
@@ -77,26 +77,25 @@ void callMethod(SandboxContext& context, const httplib::Request& req, const std:
     }
 }
 
-void servePicture(const SandboxContext& context, const httplib::Request& req,
-                  const std::string& id, httplib::Response& res) {
+void servePicture(const SandboxContext& context, const SandboxRequest& req, const std::string& id,
+                  SandboxResponse& res) {
     const auto picture = context.statuses.picture(id);
     if (!picture) return Replies::error(res, ApiErrors::pictureNotFound(), req.path);
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "public, max-age=86400");
-    res.set_content(*picture->bytes, picture->contentType.c_str());
+    res.setHeader("X-Content-Type-Options", "nosniff");
+    res.setHeader("Cache-Control", "public, max-age=86400");
+    res.setContent(*picture->bytes, picture->contentType.c_str());
 }
 
 }  // namespace
 
 void installApiRoutes(RouteTable& server, SandboxContext& context) {
     const RouteTable::LaterPartHandler call =
-        [&context](const httplib::Request& req, const std::string& name, httplib::Response& res,
+        [&context](const SandboxRequest& req, const std::string& name, SandboxResponse& res,
                    LaterAnswer& later) { callMethod(context, req, name, res, later); };
     server.Get("/2/{any}", call);
     server.Post("/2/{any}", call);
-    server.Get("/pic/{alnum}", RouteTable::PartHandler([&context](const httplib::Request& req,
-                                                                  const std::string& id,
-                                                                  httplib::Response& res) {
-                   servePicture(context, req, id, res);
-               }));
+    server.Get("/pic/{alnum}",
+               RouteTable::PartHandler(
+                   [&context](const SandboxRequest& req, const std::string& id,
+                              SandboxResponse& res) { servePicture(context, req, id, res); }));
 }

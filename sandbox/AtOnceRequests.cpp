@@ -7,7 +7,7 @@ constexpr size_t kMaxPublishBodyBytes = 64 * 1024;
 
 }  // namespace
 
-bool AtOnceRequests::answersAtOnce(const httplib::Request& req) {
+bool AtOnceRequests::answersAtOnce(const SandboxRequest& req) {
     if (req.method == "POST")
         return req.path == "/2/t/add.json" && req.body.size() <= kMaxPublishBodyBytes;
     if (req.method != "GET") return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <httplib.h>
+#include "sandbox/SandboxMessage.h"
 
 // Which requests are answered without waiting on a client, a slow-down or
 // a write: pages made from text, timeline reads (from the statuses kept in
@@ -10,6 +10,6 @@
 // made on the event loop.
 namespace AtOnceRequests {
 
-bool answersAtOnce(const httplib::Request& req);
+bool answersAtOnce(const SandboxRequest& req);
 
 }  // namespace AtOnceRequests

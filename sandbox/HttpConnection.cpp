@@ -52,12 +52,6 @@ void HttpConnection::start() {
     // Answers go out as soon as they are written, not after the peer's
     // delayed acknowledgement (about 40 ms on each kept-alive request).
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    const auto remote = m_socket.remote_endpoint(ignored);
-    const auto local = m_socket.local_endpoint(ignored);
-    m_request.remote_addr = remote.address().to_string();
-    m_request.remote_port = remote.port();
-    m_request.local_addr = local.address().to_string();
-    m_request.local_port = local.port();
     beginRequest();
 }
 
@@ -66,13 +60,8 @@ void HttpConnection::beginRequest() {
     m_scanner.reset();
     m_parser.reset();
     m_requestLine.clear();
-    httplib::Request fresh;
-    fresh.remote_addr = std::move(m_request.remote_addr);
-    fresh.remote_port = m_request.remote_port;
-    fresh.local_addr = std::move(m_request.local_addr);
-    fresh.local_port = m_request.local_port;
-    m_request = std::move(fresh);
-    m_response = httplib::Response();
+    m_request = SandboxRequest();
+    m_response = SandboxResponse();
     m_answerHead.clear();
     setDeadline(Clock::now() + m_host.settings.headTimeout);
     process();
@@ -203,7 +192,7 @@ void HttpConnection::respond() {
         m_host.responder(m_request, m_response, later);
     } catch (...) {
         // Once taken, the answer is its taker's to finish.
-        if (!later.taken()) m_response = httplib::Response();
+        if (!later.taken()) m_response = SandboxResponse();
     }
     m_later = later.taken();
 }
@@ -224,7 +213,7 @@ void HttpConnection::finishLater() {
     try {
         fill();
     } catch (...) {
-        m_response = httplib::Response();
+        m_response = SandboxResponse();
     }
     answer();
 }
@@ -232,8 +221,7 @@ void HttpConnection::finishLater() {
 void HttpConnection::answer() {
     if (m_phase == Phase::Closed) return;
     if (m_response.status < 100) m_response.status = 500;
-    const bool closing =
-        !m_keepAlive || sameText(m_response.get_header_value("Connection"), "close");
+    const bool closing = !m_keepAlive || sameText(m_response.header("Connection"), "close");
     const int keepAlive = static_cast<int>(
         std::chrono::ceil<std::chrono::seconds>(m_host.settings.headTimeout).count());
     m_answerHead = AnswerHead::format(m_request, m_response, closing, keepAlive);
@@ -292,7 +280,7 @@ void HttpConnection::answerWritten() {
 // is read and dropped until it closes or drainTime has passed.
 void HttpConnection::drain() {
     m_phase = Phase::Draining;
-    m_response = httplib::Response();
+    m_response = SandboxResponse();
     boost::system::error_code ignored;
     m_socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     if (m_peerDone) return close();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <httplib.h>
+#include "sandbox/SandboxMessage.h"
 
 #include <array>
 #include <atomic>
@@ -115,8 +115,8 @@ private:
     Clock::time_point m_phaseStart;
     size_t m_phaseBytes = 0;  // received in Body, sent in Answer
 
-    httplib::Request m_request;
-    httplib::Response m_response;
+    SandboxRequest m_request;
+    SandboxResponse m_response;
     bool m_later = false;      // the responder took the answer to finish later
     bool m_responded = false;  // the responder returned
     LaterAnswer::Fill m_lateFill;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <httplib.h>
+#include "sandbox/SandboxMessage.h"
 
 #include <chrono>
 #include <cstddef>
@@ -44,12 +44,12 @@ public:
         // From a request's head: the most its body may hold, below the
         // general limit (0: the general limit). A body announced larger is
         // refused before it is read, a chunked one as soon as it grows past.
-        std::function<size_t(const httplib::Request& head)> bodyLimit;
+        std::function<size_t(const SandboxRequest& head)> bodyLimit;
         // From a whole request: whether its answer is made at once, without
         // waiting on anything, so that it is made on the event loop rather
         // than handed to a worker and back (two thread wake-ups, about what
         // such a handler costs). Unset: every request goes to a worker.
-        std::function<bool(const httplib::Request& req)> answersAtOnce;
+        std::function<bool(const SandboxRequest& req)> answersAtOnce;
     };
 
     // Why a request is refused before any handler sees it.
@@ -71,7 +71,7 @@ public:
     // answersAtOnce accepts. An answer with "Connection: close" ends its
     // connection.
     using Responder =
-        std::function<void(httplib::Request& req, httplib::Response& res, LaterAnswer& later)>;
+        std::function<void(SandboxRequest& req, SandboxResponse& res, LaterAnswer& later)>;
     // The whole HTTP answer for a refusal; received: the request's bytes so
     // far, its request line first. Runs on an event loop.
     using RefusalReply = std::function<std::string(Refusal refusal, std::string_view received)>;

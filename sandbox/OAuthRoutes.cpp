@@ -45,8 +45,7 @@ std::string refusal(const AuthRegistry& auth, const FormFields& fields) {
     return {};
 }
 
-void showAuthorizePage(SandboxContext& context, const httplib::Request& req,
-                       httplib::Response& res) {
+void showAuthorizePage(SandboxContext& context, const SandboxRequest& req, SandboxResponse& res) {
     FormFields fields;
     try {
         fields = FormParser::parseApiForm(RequestInput::rawQuery(req), kAuthorizeNames);
@@ -69,21 +68,21 @@ struct LoginKey {
     std::string key;
 };
 
-LoginKey loginKey(const SandboxContext& context, const httplib::Request& req,
+LoginKey loginKey(const SandboxContext& context, const SandboxRequest& req,
                   const std::string& account) {
     if (account != context.config.account) return {LoginThrottle::Kind::Unknown, account};
-    if (const auto cookie = DeviceCookies::fromHeader(req.get_header_value("Cookie")))
+    if (const auto cookie = DeviceCookies::fromHeader(req.header("Cookie")))
         if (const auto nonce = context.devices.verify(*cookie, account))
             return {LoginThrottle::Kind::Browser, *nonce};
     return {LoginThrottle::Kind::Account, account};
 }
 
-void refuseLargeLogin(httplib::Response& res) {
-    res.set_header("Connection", "close");
+void refuseLargeLogin(SandboxResponse& res) {
+    res.setHeader("Connection", "close");
     Replies::html(res, 413, OAuthPages::error("登录请求过大。"));
 }
 
-void submitLogin(SandboxContext& context, const httplib::Request& req, httplib::Response& res) {
+void submitLogin(SandboxContext& context, const SandboxRequest& req, SandboxResponse& res) {
     // Whatever its type, a login is a few short fields; a chunked one is
     // only known to be too large once read.
     if (req.body.size() > kMaxLoginBodyBytes) return refuseLargeLogin(res);
@@ -101,7 +100,7 @@ void submitLogin(SandboxContext& context, const httplib::Request& req, httplib::
     const std::string account = field(fields, "account");
     const LoginKey key = loginKey(context, req, account);
     if (const qint64 wait = context.logins.msToWait(key.kind, key.key); wait > 0) {
-        res.set_header("Retry-After", waitSeconds(wait));
+        res.setHeader("Retry-After", waitSeconds(wait));
         return Replies::html(
             res, 429,
             OAuthPages::login(request, account,
@@ -114,9 +113,9 @@ void submitLogin(SandboxContext& context, const httplib::Request& req, httplib::
     }
     context.logins.succeeded(key.kind, key.key);
     const std::string code = context.auth.issueCode(request.clientId, request.redirectUri);
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("Set-Cookie", context.devices.setCookie(account));
-    res.set_redirect(redirectWithCode(request, code), 302);
+    res.setHeader("Cache-Control", "no-store");
+    res.setHeader("Set-Cookie", context.devices.setCookie(account));
+    res.setRedirect(redirectWithCode(request, code), 302);
 }
 
 TokenRequest tokenRequest(const FormFields& fields) {
@@ -132,7 +131,7 @@ TokenRequest tokenRequest(const FormFields& fields) {
     return request;
 }
 
-void issueToken(SandboxContext& context, const httplib::Request& req, httplib::Response& res) {
+void issueToken(SandboxContext& context, const SandboxRequest& req, SandboxResponse& res) {
     try {
         FormFields fields = FormParser::parseApiForm(RequestInput::rawQuery(req), kTokenNames);
         if (!req.body.empty()) fields.merge(FormParser::parseApiForm(req.body, kTokenNames));
@@ -146,7 +145,7 @@ void issueToken(SandboxContext& context, const httplib::Request& req, httplib::R
         } else {
             throw ApiErrors::unsupportedGrant();
         }
-        res.set_header("Pragma", "no-cache");
+        res.setHeader("Pragma", "no-cache");
         Replies::json(res, 200, ApiJson::token(grant));
     } catch (const FormError& e) {
         Replies::error(res, ApiErrors::invalidRequest(e.what()), req.path);
@@ -157,27 +156,25 @@ void issueToken(SandboxContext& context, const httplib::Request& req, httplib::R
 
 }  // namespace
 
-size_t loginBodyLimit(const httplib::Request& head) {
+size_t loginBodyLimit(const SandboxRequest& head) {
     return head.method == "POST" && head.path == "/oauth2/authorize" ? kMaxLoginBodyBytes : 0;
 }
 
 void installOAuthRoutes(RouteTable& server, SandboxContext& context) {
-    server.Get("/oauth2/authorize",
-               [&context](const httplib::Request& req, httplib::Response& res) {
-                   showAuthorizePage(context, req, res);
-               });
-    server.Post("/oauth2/authorize",
-                [&context](const httplib::Request& req, httplib::Response& res) {
-                    submitLogin(context, req, res);
-                });
+    server.Get("/oauth2/authorize", [&context](const SandboxRequest& req, SandboxResponse& res) {
+        showAuthorizePage(context, req, res);
+    });
+    server.Post("/oauth2/authorize", [&context](const SandboxRequest& req, SandboxResponse& res) {
+        submitLogin(context, req, res);
+    });
     server.Post("/oauth2/access_token",
-                [&context](const httplib::Request& req, httplib::Response& res) {
+                [&context](const SandboxRequest& req, SandboxResponse& res) {
                     issueToken(context, req, res);
                 });
-    server.Get("/oauth2/access_token", [](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/oauth2/access_token", [](const SandboxRequest& req, SandboxResponse& res) {
         Replies::error(res, ApiErrors::methodNotAllowed("POST"), req.path);
     });
-    server.Get("/oauth2/default.html", [](const httplib::Request&, httplib::Response& res) {
+    server.Get("/oauth2/default.html", [](const SandboxRequest&, SandboxResponse& res) {
         Replies::html(res, 200, OAuthPages::done());
     });
 }

@@ -12,4 +12,4 @@ inline constexpr size_t kMaxLoginBodyBytes = 16 * 1024;
 
 // From a request's head: the most its body may hold when it is a login, so
 // that a larger one is refused before it is read; 0 for any other request.
-size_t loginBodyLimit(const httplib::Request& head);
+size_t loginBodyLimit(const SandboxRequest& head);

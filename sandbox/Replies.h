@@ -1,6 +1,6 @@
 #pragma once
 
-#include <httplib.h>
+#include "sandbox/SandboxMessage.h"
 
 #include <string>
 
@@ -8,8 +8,8 @@
 
 namespace Replies {
 
-void json(httplib::Response& res, int status, std::string body);
-void error(httplib::Response& res, const ApiError& error, const std::string& requestPath);
-void html(httplib::Response& res, int status, std::string page);
+void json(SandboxResponse& res, int status, std::string body);
+void error(SandboxResponse& res, const ApiError& error, const std::string& requestPath);
+void html(SandboxResponse& res, int status, std::string page);
 
 }  // namespace Replies

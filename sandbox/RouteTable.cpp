@@ -9,14 +9,14 @@ bool isAlnum(char c) {
 }
 
 RouteTable::LaterPartHandler fromHandler(RouteTable::Handler handler) {
-    return [handler = std::move(handler)](const httplib::Request& req, const std::string&,
-                                          httplib::Response& res,
-                                          LaterAnswer&) { handler(req, res); };
+    return
+        [handler = std::move(handler)](const SandboxRequest& req, const std::string&,
+                                       SandboxResponse& res, LaterAnswer&) { handler(req, res); };
 }
 
 RouteTable::LaterPartHandler fromPartHandler(RouteTable::PartHandler handler) {
-    return [handler = std::move(handler)](const httplib::Request& req, const std::string& part,
-                                          httplib::Response& res,
+    return [handler = std::move(handler)](const SandboxRequest& req, const std::string& part,
+                                          SandboxResponse& res,
                                           LaterAnswer&) { handler(req, part, res); };
 }
 
@@ -24,8 +24,9 @@ RouteTable::LaterPartHandler fromPartHandler(RouteTable::PartHandler handler) {
 
 RouteTable::Pattern RouteTable::parse(const std::string& path) {
     Pattern pattern;
-    for (const auto& [mark, part] : {std::pair{std::string_view("{any}"), Pattern::Part::Any},
-                                     std::pair{std::string_view("{alnum}"), Pattern::Part::Alnum}}) {
+    for (const auto& [mark, part] :
+         {std::pair{std::string_view("{any}"), Pattern::Part::Any},
+          std::pair{std::string_view("{alnum}"), Pattern::Part::Alnum}}) {
         if (path.size() >= mark.size() &&
             path.compare(path.size() - mark.size(), mark.size(), mark) == 0) {
             pattern.literal = path.substr(0, path.size() - mark.size());
@@ -75,8 +76,8 @@ void RouteTable::Post(const std::string& path, LaterPartHandler handler) {
     m_post.push_back({parse(path), std::move(handler)});
 }
 
-bool RouteTable::run(const std::vector<Route>& routes, const httplib::Request& req,
-                     httplib::Response& res, LaterAnswer& later) {
+bool RouteTable::run(const std::vector<Route>& routes, const SandboxRequest& req,
+                     SandboxResponse& res, LaterAnswer& later) {
     std::string part;
     for (const Route& route : routes) {
         if (route.pattern.match(req.path, &part)) {
@@ -87,7 +88,7 @@ bool RouteTable::run(const std::vector<Route>& routes, const httplib::Request& r
     return false;
 }
 
-RouteTable::Outcome RouteTable::dispatch(const httplib::Request& req, httplib::Response& res,
+RouteTable::Outcome RouteTable::dispatch(const SandboxRequest& req, SandboxResponse& res,
                                          LaterAnswer& later) const {
     if (req.method == "GET" || req.method == "HEAD")
         return run(m_get, req, res, later) ? Outcome::Handled : Outcome::NoRoute;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <httplib.h>
+#include "sandbox/SandboxMessage.h"
 
 #include <functional>
 #include <string>
@@ -17,13 +17,13 @@
 // "{alnum}" (one or more ASCII letters and digits).
 class RouteTable {
 public:
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    using Handler = std::function<void(const SandboxRequest&, SandboxResponse&)>;
     // Given the path's part.
     using PartHandler =
-        std::function<void(const httplib::Request&, const std::string& part, httplib::Response&)>;
+        std::function<void(const SandboxRequest&, const std::string& part, SandboxResponse&)>;
     // May finish its answer later (see LaterAnswer).
-    using LaterPartHandler = std::function<void(const httplib::Request&, const std::string& part,
-                                                httplib::Response&, LaterAnswer&)>;
+    using LaterPartHandler = std::function<void(const SandboxRequest&, const std::string& part,
+                                                SandboxResponse&, LaterAnswer&)>;
     enum class Outcome {
         Handled,
         NoRoute,        // 404
@@ -37,7 +37,7 @@ public:
     void Get(const std::string& path, LaterPartHandler handler);
     void Post(const std::string& path, LaterPartHandler handler);
 
-    Outcome dispatch(const httplib::Request& req, httplib::Response& res, LaterAnswer& later) const;
+    Outcome dispatch(const SandboxRequest& req, SandboxResponse& res, LaterAnswer& later) const;
 
     // Whether path matches pattern, and its part if it has one; for tests.
     static bool matches(std::string_view pattern, std::string_view path, std::string* part);
@@ -54,8 +54,8 @@ private:
         LaterPartHandler handler;
     };
     static Pattern parse(const std::string& path);
-    static bool run(const std::vector<Route>& routes, const httplib::Request& req,
-                    httplib::Response& res, LaterAnswer& later);
+    static bool run(const std::vector<Route>& routes, const SandboxRequest& req,
+                    SandboxResponse& res, LaterAnswer& later);
 
     std::vector<Route> m_get;
     std::vector<Route> m_post;

@@ -78,8 +78,8 @@ ApiError transportRefusal(Refusal refusal) {
     }
 }
 
-bool isForm(const httplib::Request& req) {
-    return req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
+bool isForm(const SandboxRequest& req) {
+    return req.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
 }
 
 std::string indexPage() {
@@ -91,7 +91,7 @@ std::string indexPage() {
 }
 
 // The page for an error answer that a route left without a body.
-void errorPage(const httplib::Request& req, httplib::Response& res) {
+void errorPage(const SandboxRequest& req, SandboxResponse& res) {
     if (req.path.rfind("/wiki", 0) == 0) {
         Replies::html(res, res.status, WikiPages::notFound(req.path));
     } else if (req.path.rfind("/oauth2/authorize", 0) == 0) {
@@ -108,7 +108,7 @@ SandboxServer::SandboxServer(SandboxConfig config, SandboxClock clock, SandboxOp
     : m_context(std::move(config), std::move(clock), options),
       m_transport(
           transportSettings(),
-          [this](httplib::Request& req, httplib::Response& res, LaterAnswer& later) {
+          [this](SandboxRequest& req, SandboxResponse& res, LaterAnswer& later) {
               answer(req, res, later);
           },
           [this](Refusal refusal, std::string_view received) {
@@ -139,9 +139,7 @@ std::string SandboxServer::refusal(Refusal refusal, std::string_view received) c
 
 // On a worker, or on an event loop for a request answered at once: the answer
 // to one request, now or, for a route that takes it, later; and its log line.
-void SandboxServer::answer(httplib::Request& req, httplib::Response& res,
-                           LaterAnswer& later) const {
-    RequestInput::prepareBody(req);
+void SandboxServer::answer(SandboxRequest& req, SandboxResponse& res, LaterAnswer& later) const {
     bool refused = false;
     if (isForm(req) && req.body.size() > kMaxFormBodyBytes) {
         res.status = 413;
@@ -162,7 +160,7 @@ void SandboxServer::answer(httplib::Request& req, httplib::Response& res,
         } catch (...) {
             // A taken answer is its taker's to fill, even after a failure here.
             if (!later.taken()) {
-                res = httplib::Response();
+                res = SandboxResponse();
                 Replies::error(res, libraryRefusal(500), req.path);
             }
         }
@@ -174,29 +172,28 @@ void SandboxServer::answer(httplib::Request& req, httplib::Response& res,
     finish(req, res, refused);
 }
 
-void SandboxServer::finish(const httplib::Request& req, httplib::Response& res,
-                           bool refused) const {
+void SandboxServer::finish(const SandboxRequest& req, SandboxResponse& res, bool refused) const {
     if (res.status == -1) res.status = 200;
     if (res.status >= 400 && res.body.empty()) errorPage(req, res);
     // A request refused as a whole ends its connection.
-    if (refused) res.set_header("Connection", "close");
+    if (refused) res.setHeader("Connection", "close");
     log(LogLine::format(req.method, req.target, res.status));
 }
 
 void SandboxServer::installRoutes() {
     installOAuthRoutes(m_routes, m_context);
     installApiRoutes(m_routes, m_context);
-    m_routes.Get("/", [](const httplib::Request&, httplib::Response& res) {
+    m_routes.Get("/", [](const SandboxRequest&, SandboxResponse& res) {
         Replies::html(res, 200, indexPage());
     });
     for (const char* index : {"/wiki", "/wiki/"}) {
-        m_routes.Get(index, [](const httplib::Request&, httplib::Response& res) {
+        m_routes.Get(index, [](const SandboxRequest&, SandboxResponse& res) {
             Replies::html(res, 200, WikiPages::index());
         });
     }
-    m_routes.Get("/wiki/{any}", RouteTable::PartHandler([this](const httplib::Request& req,
-                                                               const std::string& name,
-                                                               httplib::Response& res) {
+    m_routes.Get("/wiki/{any}",
+                 RouteTable::PartHandler([this](const SandboxRequest& req, const std::string& name,
+                                                SandboxResponse& res) {
                      const ApiMethod* method = findApiMethod(name);
                      if (!method) return Replies::html(res, 404, WikiPages::notFound(req.path));
                      Replies::html(res, 200, WikiPages::method(*method, m_context.rootUrl));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <httplib.h>
+#include "sandbox/SandboxMessage.h"
 
 #include <functional>
 #include <string>
@@ -57,9 +57,9 @@ public:
 
 private:
     void installRoutes();
-    void answer(httplib::Request& req, httplib::Response& res, LaterAnswer& later) const;
+    void answer(SandboxRequest& req, SandboxResponse& res, LaterAnswer& later) const;
     // What every answer gets before it goes out, and its log line.
-    void finish(const httplib::Request& req, httplib::Response& res, bool refused) const;
+    void finish(const SandboxRequest& req, SandboxResponse& res, bool refused) const;
     std::string refusal(HttpTransport::Refusal refusal, std::string_view received) const;
     void log(const std::string& line) const;
 

@@ -145,9 +145,9 @@ private:
     // A status as the recent ones are kept: apart from its count, and written.
     std::shared_ptr<const Status> keptStatus(Status status) const;
 
-    std::deque<ChunkRef> m_full;      // oldest first, each with its size for good
-    std::shared_ptr<Chunk> m_tail;    // after m_full; shared with views
-    size_t m_tailSize = 0;            // entries of m_tail in use
+    std::deque<ChunkRef> m_full;    // oldest first, each with its size for good
+    std::shared_ptr<Chunk> m_tail;  // after m_full; shared with views
+    size_t m_tailSize = 0;          // entries of m_tail in use
     size_t m_recentCount = 0;
     bool m_viewChanged = false;
     std::atomic<std::shared_ptr<const RecentView>> m_view;

@@ -11,8 +11,8 @@ const SandboxConfig kConfig{"5550001111", "s3cr3ts3cr3ts3cr3ts3cr3ts3cr3ts", "ht
 
 struct Registry {
     explicit Registry(qint64* now)
-        : registry(kConfig, "1001", [now] { return *now; },
-                   std::make_shared<SandboxDatabase>("")) {}
+        : registry(
+              kConfig, "1001", [now] { return *now; }, std::make_shared<SandboxDatabase>("")) {}
     TokenRequest request(const std::string& code) const {
         return {kConfig.appKey, kConfig.appSecret, kConfig.redirectUri, code};
     }

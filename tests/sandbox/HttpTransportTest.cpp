@@ -35,18 +35,18 @@ protected:
         settings.workers = 2;
         settings.maxConnections = maxConnections;
         // Those finished later are taken on the event loop, or on a worker.
-        settings.answersAtOnce = [](const httplib::Request& req) {
+        settings.answersAtOnce = [](const SandboxRequest& req) {
             return req.path.rfind("/later/loop", 0) == 0;
         };
         m_transport = std::make_unique<HttpTransport>(
             settings,
-            [this](httplib::Request& req, httplib::Response& res, LaterAnswer& later) {
+            [this](SandboxRequest& req, SandboxResponse& res, LaterAnswer& later) {
                 if (req.path.rfind("/later", 0) == 0) return answerLater(req, res, later);
                 res.status = 200;
                 if (req.path == "/big") {
-                    res.set_content(std::string(16u * 1024 * 1024, 'b'), "text/plain");
+                    res.setContent(std::string(16u * 1024 * 1024, 'b'), "text/plain");
                 } else {
-                    res.set_content(req.path + " " + std::to_string(req.body.size()), "text/plain");
+                    res.setContent(req.path + " " + std::to_string(req.body.size()), "text/plain");
                 }
             },
             [](Refusal refusal, std::string_view) {
@@ -68,14 +68,14 @@ protected:
 
     // /later/{loop|worker}/{now|MS}: taken on the loop or a worker, and
     // resumed before the responder returns, or MS later from another thread.
-    void answerLater(const httplib::Request& req, httplib::Response& res, LaterAnswer& later) {
+    void answerLater(const SandboxRequest& req, SandboxResponse& res, LaterAnswer& later) {
         const std::string path = req.path;
         const std::string when = path.substr(path.rfind('/') + 1);
         const LaterAnswer::Resume resume = later.take();
-        later.then([&res] { res.set_header("X-Then", "ran"); });
+        later.then([&res] { res.setHeader("X-Then", "ran"); });
         const auto fill = [&res, path] {
             res.status = 200;
-            res.set_content(path + " later", "text/plain");
+            res.setContent(path + " later", "text/plain");
         };
         if (when == "now") return resume(fill);
         const auto delay = std::chrono::milliseconds(std::stoi(when));

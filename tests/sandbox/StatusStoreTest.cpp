@@ -214,7 +214,7 @@ TEST(StatusStoreTest, OnlyReadsThatWaitOnNothingAreAnsweredAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.target);
-        httplib::Request req;
+        SandboxRequest req;
         req.method = c.method;
         req.target = c.target;
         req.path = req.target.substr(0, req.target.find('?'));

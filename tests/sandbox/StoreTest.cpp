@@ -231,7 +231,11 @@ TEST(StoreOnDisk, AKillDuringPublishingLosesNoAcknowledgedStatus) {
                 cli.set_read_timeout(5, 0);
                 const std::string target = "/2/t/add.json?access_token=" + token;
                 for (int i = 0; i < 5000 && !stop; ++i) {
-                    const std::string text = "p" + std::to_string(t) + "-" + std::to_string(i);
+                    // Built by appending: GCC 12 at -O3 warns falsely on the chained +.
+                    std::string text = "p";
+                    text += std::to_string(t);
+                    text += '-';
+                    text += std::to_string(i);
                     const auto res = cli.Post(target.c_str(), "status=" + text,
                                               "application/x-www-form-urlencoded");
                     if (!res) break;
