@@ -16,7 +16,13 @@ bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && !nameLess(a, b) && !nameLess(b, a);
 }
 
-bool hasLineEnd(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+bool hasLineEnd(std::string_view text) {
+    // A plain loop: find_first_of looks each character up in the set.
+    for (const char c : text) {
+        if (c == '\r' || c == '\n') return true;
+    }
+    return false;
+}
 
 }  // namespace
 

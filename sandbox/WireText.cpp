@@ -1,5 +1,7 @@
 #include "sandbox/WireText.h"
 
+#include <algorithm>
+
 #include "text/PercentBytes.h"
 
 namespace WireText {
@@ -49,9 +51,10 @@ bool isAscii(std::string_view bytes) {
 
 std::string percentDecode(std::string_view raw, bool plusIsSpace) {
     // Most fields have nothing to decode.
-    if (raw.find_first_of(plusIsSpace ? std::string_view("%+") : std::string_view("%")) ==
-        std::string_view::npos)
-        return std::string(raw);
+    const bool plain = std::none_of(raw.begin(), raw.end(), [plusIsSpace](char c) {
+        return c == '%' || (plusIsSpace && c == '+');
+    });
+    if (plain) return std::string(raw);
     const QByteArray bytes =
         PercentDecodedBytes(QByteArrayView(raw.data(), qsizetype(raw.size())), plusIsSpace);
     return std::string(bytes.constData(), size_t(bytes.size()));
