@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <string>
 
 #include "sandbox/LogWriter.h"
@@ -71,6 +73,37 @@ TEST(LogWriter, EveryLineInOrderFromManyThreads) {
     }
     EXPECT_EQ(nextA, 5000u);
     EXPECT_EQ(nextB, 5000u);
+}
+
+// Lines handed over by turns from two threads (a connection's request on a
+// worker, its next on an event loop) come out in the order given.
+TEST(LogWriter, LinesFromThreadsTakingTurnsKeepTheirTurns) {
+    Pipe pipe;
+    ASSERT_GE(pipe.write, 0);
+    pipe.startReading();
+    std::string expected;
+    {
+        LogWriter log(pipe.write);
+        std::mutex mutex;
+        std::condition_variable turned;
+        int turn = 0;  // even: A's, odd: B's
+        const auto take = [&](int parity, char name) {
+            for (int i = 0; i < 300; ++i) {
+                std::unique_lock lock(mutex);
+                turned.wait(lock, [&] { return turn % 2 == parity; });
+                log.line(std::string(1, name) + " " + std::to_string(i));
+                ++turn;
+                turned.notify_all();
+            }
+        };
+        auto a = std::async(std::launch::async, take, 0, 'A');
+        auto b = std::async(std::launch::async, take, 1, 'B');
+        a.get();
+        b.get();
+    }
+    for (int i = 0; i < 300; ++i)
+        expected += "A " + std::to_string(i) + "\nB " + std::to_string(i) + "\n";
+    EXPECT_EQ(pipe.drain(), expected);
 }
 
 // A reader that stops reading holds up no caller: lines past the bound are
