@@ -87,9 +87,21 @@ std::string format(const SandboxRequest& req, SandboxResponse& res, bool closing
     if (!res.hasHeader("Accept-Ranges") && req.method == "HEAD")
         res.setHeader("Accept-Ranges", "bytes");
 
-    std::string head = "HTTP/1.1 " + std::to_string(res.status) + " " + reason(res.status) + "\r\n";
-    for (const auto& [name, value] : res.headers) head += name + ": " + value + "\r\n";
-    return head + "\r\n";
+    std::string head;
+    head.reserve(256);
+    head += "HTTP/1.1 ";
+    head += std::to_string(res.status);
+    head += ' ';
+    head += reason(res.status);
+    head += "\r\n";
+    for (const auto& [name, value] : res.headers) {
+        head += name;
+        head += ": ";
+        head += value;
+        head += "\r\n";
+    }
+    head += "\r\n";
+    return head;
 }
 
 }  // namespace AnswerHead

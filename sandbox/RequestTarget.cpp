@@ -43,6 +43,7 @@ void appendUtf8(std::string& out, unsigned code) {
 }  // namespace
 
 std::string decoded(std::string_view text) {
+    if (text.find('%') == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
