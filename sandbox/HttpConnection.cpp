@@ -7,6 +7,7 @@
 
 #include "sandbox/AnswerHead.h"
 #include "sandbox/RequestTarget.h"
+#include "sandbox/WireText.h"
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
@@ -25,13 +26,6 @@ bool takesBody(const std::string& method) {
 }
 
 std::string_view view(boost::beast::string_view text) { return {text.data(), text.size()}; }
-
-bool sameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? char(x - 'A' + 'a') : x) ==
-                      (y >= 'A' && y <= 'Z' ? char(y - 'A' + 'a') : y);
-           });
-}
 
 }  // namespace
 
@@ -133,7 +127,8 @@ void HttpConnection::takeHead() {
     m_phaseBytes = m_in.size();
     setDeadline(rateDeadline(m_phaseBytes, m_host.settings.minBodyBytesPerSecond));
     const auto expect = head.find(http::field::expect);
-    if (expect == head.end() || !sameText(view(expect->value()), "100-continue")) return takeBody();
+    if (expect == head.end() || !WireText::sameAsciiText(view(expect->value()), "100-continue"))
+        return takeBody();
     m_phase = Phase::Continue;
     asio::async_write(m_socket, asio::buffer(kContinue),
                       [self = shared_from_this()](const boost::system::error_code& e, size_t) {
@@ -221,7 +216,8 @@ void HttpConnection::finishLater() {
 void HttpConnection::answer() {
     if (m_phase == Phase::Closed) return;
     if (m_response.status < 100) m_response.status = 500;
-    const bool closing = !m_keepAlive || sameText(m_response.header("Connection"), "close");
+    const bool closing =
+        !m_keepAlive || WireText::sameAsciiText(m_response.header("Connection"), "close");
     const int keepAlive = static_cast<int>(
         std::chrono::ceil<std::chrono::seconds>(m_host.settings.headTimeout).count());
     m_answerHead = AnswerHead::format(m_request, m_response, closing, keepAlive);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sandbox/WireText.h"
+
 namespace {
 
 unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
@@ -10,10 +12,6 @@ bool nameLess(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
     });
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && !nameLess(a, b) && !nameLess(b, a);
 }
 
 bool hasLineEnd(std::string_view text) {
@@ -35,7 +33,9 @@ void HeaderFields::emplace(std::string name, std::string value) {
 
 void HeaderFields::erase(std::string_view name) {
     m_fields.erase(std::remove_if(m_fields.begin(), m_fields.end(),
-                                  [&](const Field& field) { return sameName(field.first, name); }),
+                                  [&](const Field& field) {
+                                      return WireText::sameAsciiText(field.first, name);
+                                  }),
                    m_fields.end());
 }
 
@@ -43,7 +43,7 @@ const std::string* HeaderFields::find(std::string_view name) const {
     const auto at = std::lower_bound(
         m_fields.begin(), m_fields.end(), name,
         [](const Field& field, std::string_view n) { return nameLess(field.first, n); });
-    return at != m_fields.end() && sameName(at->first, name) ? &at->second : nullptr;
+    return at != m_fields.end() && WireText::sameAsciiText(at->first, name) ? &at->second : nullptr;
 }
 
 std::string SandboxRequest::header(std::string_view name) const {

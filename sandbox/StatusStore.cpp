@@ -39,6 +39,16 @@ CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NU
 
 using Statement = SandboxDatabase::Statement;
 
+namespace {
+
+// A status from a row that the statuses' columns were selected into, in order.
+Status statusOfRow(const Statement& row) {
+    return Status{row.integer(0), textOf(row.text(1)), row.integer(2),
+                  row.text(3),    row.text(4),         int(row.integer(5))};
+}
+
+}  // namespace
+
 struct StatusStore::Statements {
     explicit Statements(SandboxDatabase& db)
         : insertStatus(db,
@@ -111,9 +121,7 @@ void StatusStore::loadRecent() {
         select.bind(1, m_ids.back()).bind(2, qint64(std::min(kRecentStatuses, m_ids.size())));
         std::vector<std::shared_ptr<const Status>> newestFirst;
         while (select.step())
-            newestFirst.push_back(std::shared_ptr<const Status>(
-                new Status{select.integer(0), textOf(select.text(1)), select.integer(2),
-                           select.text(3), select.text(4), int(select.integer(5))}));
+            newestFirst.push_back(std::shared_ptr<const Status>(new Status(statusOfRow(select))));
         select.reset();
         for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) appendRecent(*it);
     }
@@ -310,9 +318,7 @@ std::optional<Picture> StatusStore::picture(const std::string& id) const {
 std::optional<Status> StatusStore::statusLocked(qint64 id) const {
     Statement& select = m_sql->selectStatus;
     std::optional<Status> found;
-    if (select.bind(1, id).step())
-        found = Status{select.integer(0), textOf(select.text(1)), select.integer(2),
-                       select.text(3),    select.text(4),         int(select.integer(5))};
+    if (select.bind(1, id).step()) found = statusOfRow(select);
     select.reset();
     return found;
 }
@@ -343,10 +349,7 @@ StatusStore::TimelinePage StatusStore::timeline(int page, int count, size_t* tot
     if (skip >= m_ids.size()) return out;  // statuses went meanwhile
     Statement& select = m_sql->page;
     select.bind(1, m_ids[m_ids.size() - 1 - skip]).bind(2, count);
-    while (select.step())
-        out.m_read.push_back(std::make_shared<const Status>(
-            Status{select.integer(0), textOf(select.text(1)), select.integer(2), select.text(3),
-                   select.text(4), int(select.integer(5))}));
+    while (select.step()) out.m_read.push_back(std::make_shared<const Status>(statusOfRow(select)));
     select.reset();
     return out;
 }

@@ -21,6 +21,9 @@ std::optional<QString> decodeUtf8(std::string_view bytes);
 
 bool isAscii(std::string_view bytes);
 
+// Whether a and b are the same text, ASCII letters' case aside.
+bool sameAsciiText(std::string_view a, std::string_view b);
+
 // Lower-case ASCII copy, for comparing header and parameter names.
 std::string asciiLower(std::string_view text);
 
