@@ -1,6 +1,7 @@
 #include "sandbox/SandboxDatabase.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,30 +16,39 @@ constexpr auto kAwakeWait = std::chrono::microseconds(50);
 
 }  // namespace
 
-SandboxDatabase::SandboxDatabase(const std::string& path) : m_inMemory(path.empty()) {
-    // The file holds live tokens: only its owner may read it. SQLite gives its
-    // log files the same mode.
+SandboxDatabase::SandboxDatabase(const std::string& path, WalCheckpointer::Frames checkpoints)
+    : m_inMemory(path.empty()) {
     if (!m_inMemory) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) throw DatabaseError("cannot open database " + path);
-        ::close(fd);
+        // The file holds live tokens: only its owner may read it. SQLite
+        // gives its log files the same mode.
+        m_heldFile = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_heldFile < 0) throw DatabaseError("cannot open database " + path);
+        // One sandbox per file, for as long as it runs: the timeline's index
+        // of ids lives in this process. The descriptor stays open until
+        // SQLite is done with the file, whose own locks a close would drop.
+        if (::flock(m_heldFile, LOCK_EX | LOCK_NB) != 0) {
+            ::close(m_heldFile);
+            throw DatabaseError("cannot use database " + path + " (another sandbox holds it)");
+        }
     }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     const int code = sqlite3_open_v2(m_inMemory ? ":memory:" : path.c_str(), &m_db, flags, nullptr);
     if (code != SQLITE_OK) {
         const std::string why = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
         sqlite3_close(m_db);
+        if (m_heldFile >= 0) ::close(m_heldFile);
         throw DatabaseError("cannot open database " + path + ": " + why);
     }
     sqlite3_busy_timeout(m_db, 1000);
     if (!m_inMemory) {
         try {
-            holdFile();
+            useLog();
+            m_checkpointer = std::make_unique<WalCheckpointer>(path, checkpoints);
+            m_checkpointer->watch(m_db);
         } catch (const DatabaseError& e) {
-            const bool busy = sqlite3_errcode(m_db) == SQLITE_BUSY;
             sqlite3_close(m_db);
-            throw DatabaseError("cannot use database " + path + ": " + e.what() +
-                                (busy ? " (another sandbox holds it)" : ""));
+            ::close(m_heldFile);
+            throw DatabaseError("cannot use database " + path + ": " + e.what());
         }
     }
     m_committer = std::thread([this] { commitLoop(); });
@@ -52,13 +62,14 @@ SandboxDatabase::~SandboxDatabase() {
     m_queued.notify_one();
     m_committer.join();
     m_batch.reset();
+    // Its connection closes first: the writer's close, the last, copies what
+    // is left of the log and removes it.
+    m_checkpointer.reset();
     sqlite3_close(m_db);
+    if (m_heldFile >= 0) ::close(m_heldFile);
 }
 
-void SandboxDatabase::holdFile() {
-    // One sandbox per file, the lock held from now on: the timeline's index
-    // of ids lives in this process.
-    exec("PRAGMA locking_mode=EXCLUSIVE");
+void SandboxDatabase::useLog() {
     // NORMAL in WAL mode: a commit is in the log before the call returns,
     // which a killed process cannot lose; only a power cut could.
     exec("PRAGMA journal_mode=WAL");

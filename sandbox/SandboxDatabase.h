@@ -14,14 +14,17 @@
 #include <string_view>
 #include <thread>
 
-// The sandbox's one SQLite connection: a file, or memory when the path is
+#include "sandbox/WalCheckpointer.h"
+
+// The sandbox's SQLite connection: a file, or memory when the path is
 // empty. Write-ahead log, so a write committed before its answer went out
-// survives the process being killed. Callers hold lock() around every use;
-// each write is its own transaction unless they open one.
+// survives the process being killed; the log is copied back into the file
+// off the writer's way (WalCheckpointer). Callers hold lock() around every
+// use; each write is its own transaction unless they open one.
 class SandboxDatabase {
 public:
     // Throws DatabaseError.
-    explicit SandboxDatabase(const std::string& path);
+    explicit SandboxDatabase(const std::string& path, WalCheckpointer::Frames checkpoints = {});
     ~SandboxDatabase();
     SandboxDatabase(const SandboxDatabase&) = delete;
     SandboxDatabase& operator=(const SandboxDatabase&) = delete;
@@ -82,7 +85,7 @@ public:
 private:
     friend class Statement;
     [[noreturn]] void fail(int code) const;
-    void holdFile();
+    void useLog();
 
     struct Pending {
         std::function<void()> work;
@@ -94,8 +97,10 @@ private:
     void commitBatch(std::deque<Pending>& batch);
     void commitLoop();
 
+    int m_heldFile = -1;  // one sandbox per file: locked for as long as it is open
     sqlite3* m_db = nullptr;
     bool m_inMemory = false;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
     std::mutex m_mutex;
     std::unique_ptr<BatchStatements> m_batch;  // under m_mutex
     std::function<void()> m_afterCommit;       // under m_mutex
