@@ -161,8 +161,8 @@ bool sameStatus(const Status& a, const Status& b) {
 
 std::string statusText(const Status& status, const std::string& rootUrl,
                        const std::string& userText) {
-    // Written afresh: a status written once (a publish's answer) gains
-    // nothing from being kept; pages keep theirs (appendStatusText).
+    // A status the store keeps was written when it was stored.
+    if (status.written) return *status.written + userText + '}';
     return statusHead(status, rootUrl) + userText + '}';
 }
 

@@ -277,13 +277,16 @@ void StatusStore::storeStatus(Status& status, Picture* newPicture) {
 }
 
 // Once committed, under the database's lock.
-void StatusStore::showStatus(const Status& status, const Picture* newPicture) {
+std::shared_ptr<const Status> StatusStore::showStatus(const Status& status,
+                                                      const Picture* newPicture) {
     if (newPicture) {
         ++m_pictureCount;
         m_pictureBytes += newPicture->bytes->size();
     }
     m_ids.push_back(status.id);
-    appendRecent(keptStatus(status));
+    auto kept = keptStatus(status);
+    appendRecent(kept);
+    return kept;
 }
 
 Status StatusStore::addStatus(const std::string& uid, const QString& text,
@@ -301,7 +304,8 @@ void StatusStore::addStatusLater(const std::string& uid, const QString& text,
     auto status = std::make_shared<Status>(Status{0, text, m_clock(), uid, existingPictureId, 0});
     m_db->commitLater(
         [this, status] { storeStatus(*status, nullptr); },
-        [this, status] { showStatus(*status, nullptr); },
+        // The answer is written as pages write it.
+        [this, status] { status->written = showStatus(*status, nullptr)->written; },
         [status, done = std::move(done)](std::exception_ptr error) { done(*status, error); });
 }
 

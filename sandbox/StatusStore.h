@@ -98,7 +98,8 @@ private:
     bool hasPicture(const std::string& id) const;
     void storePicture(Picture& picture);
     void storeStatus(Status& status, Picture* newPicture);
-    void showStatus(const Status& status, const Picture* newPicture);
+    // Returns the status as kept, written.
+    std::shared_ptr<const Status> showStatus(const Status& status, const Picture* newPicture);
     std::optional<Status> statusLocked(qint64 id) const;
     void loadRecent();
 
