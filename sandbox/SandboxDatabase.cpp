@@ -64,6 +64,7 @@ SandboxDatabase::~SandboxDatabase() {
     m_batch.reset();
     // Its connection closes first: the writer's close, the last, copies what
     // is left of the log and removes it.
+    if (m_checkpointer) sqlite3_wal_hook(m_db, nullptr, nullptr);
     m_checkpointer.reset();
     sqlite3_close(m_db);
     if (m_heldFile >= 0) ::close(m_heldFile);
@@ -74,6 +75,7 @@ void SandboxDatabase::useLog() {
     // which a killed process cannot lose; only a power cut could.
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
+    // A file that takes no write fails here, not at the first publish.
     exec("BEGIN IMMEDIATE");
     exec("COMMIT");
 }
