@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "sandbox/EventLoop.h"
 #include "sandbox/HttpConnection.h"
 
 namespace asio = boost::asio;
@@ -60,18 +61,18 @@ struct HttpTransport::State {
     State(Settings settings, Responder responder, RefusalReply refusal)
         : host(settings, std::move(responder), std::move(refusal)) {
         for (size_t i = 0; i < std::max<size_t>(1, settings.eventLoops); ++i) {
-            loops.push_back(std::make_unique<asio::io_context>(1));
-            guards.push_back(asio::make_work_guard(*loops.back()));
+            loops.push_back(std::make_unique<EventLoop>());
+            guards.push_back(asio::make_work_guard(loops.back()->context()));
         }
         host.closed = [this] { connectionClosed(); };
     }
 
     void accept();
-    void begin(asio::io_context& loop, tcp::socket socket);
+    void begin(EventLoop& loop, tcp::socket socket);
     void connectionClosed();
 
     ConnectionHost host;
-    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::vector<std::unique_ptr<EventLoop>> loops;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<asio::steady_timer> retry;
@@ -96,9 +97,9 @@ void HttpTransport::State::accept() {
         // A connection that closed meanwhile did not see the pause.
         if (open >= cap || !paused.exchange(false)) return;
     }
-    asio::io_context& loop = *loops[nextLoop++ % loops.size()];
+    EventLoop& loop = *loops[nextLoop++ % loops.size()];
     acceptor->async_accept(
-        loop, [this, &loop](boost::system::error_code error, tcp::socket socket) {
+        loop.context(), [this, &loop](boost::system::error_code error, tcp::socket socket) {
             if (stopping || error == asio::error::operation_aborted) return;
             if (!error) {
                 begin(loop, std::move(socket));
@@ -107,8 +108,8 @@ void HttpTransport::State::accept() {
                 // for hundreds of turns, each serving the connections taken.
                 while (open < cap) {
                     boost::system::error_code more;
-                    asio::io_context& next = *loops[nextLoop++ % loops.size()];
-                    tcp::socket waiting = acceptor->accept(next, more);
+                    EventLoop& next = *loops[nextLoop++ % loops.size()];
+                    tcp::socket waiting = acceptor->accept(next.context(), more);
                     if (more) {
                         if (more == asio::error::would_block || more == asio::error::try_again)
                             break;
@@ -130,17 +131,17 @@ void HttpTransport::State::accept() {
         });
 }
 
-void HttpTransport::State::begin(asio::io_context& loop, tcp::socket socket) {
+void HttpTransport::State::begin(EventLoop& loop, tcp::socket socket) {
     ++open;
     auto connection = std::make_shared<HttpConnection>(std::move(socket), host);
-    asio::post(loop, [connection] { connection->start(); });
+    asio::post(loop.context(), [connection] { connection->start(); });
 }
 
 // Any thread.
 void HttpTransport::State::connectionClosed() {
     --open;
     if (stopping) return;
-    if (paused.exchange(false)) asio::post(*loops.front(), [this] { accept(); });
+    if (paused.exchange(false)) asio::post(loops.front()->context(), [this] { accept(); });
 }
 
 HttpTransport::HttpTransport(Settings settings, Responder responder, RefusalReply refusal)
@@ -155,7 +156,7 @@ int HttpTransport::bind(const std::string& address, int port) {
     const tcp::endpoint endpoint(asio::ip::make_address(address, error),
                                  static_cast<unsigned short>(port));
     if (error) return -1;
-    auto acceptor = std::make_unique<tcp::acceptor>(*s.loops.front());
+    auto acceptor = std::make_unique<tcp::acceptor>(s.loops.front()->context());
     acceptor->open(endpoint.protocol(), error);
     // Plain reuse: with SO_REUSEPORT a second server would bind a port in
     // use and take half its connections.
@@ -171,7 +172,7 @@ int HttpTransport::bind(const std::string& address, int port) {
                 ? s.host.settings.maxConnections
                 : (limit > 2 * kReservedDescriptors ? limit - kReservedDescriptors : limit / 2);
     s.acceptor = std::move(acceptor);
-    s.retry = std::make_unique<asio::steady_timer>(*s.loops.front());
+    s.retry = std::make_unique<asio::steady_timer>(s.loops.front()->context());
     s.accept();
     return s.acceptor->local_endpoint().port();
 }
@@ -204,7 +205,7 @@ void HttpTransport::stop() {
         if (s.stopped) return;
         s.stopped = true;
         s.stopping = true;
-        for (auto& loop : s.loops) loop->stop();
+        for (auto& loop : s.loops) loop->context().stop();
         s.runEnded.wait(lock, [&] { return !s.inRun; });
     }
     // Nothing runs on the loops now.

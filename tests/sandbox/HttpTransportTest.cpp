@@ -2,6 +2,7 @@
 // test: what it does with clients that stall, trickle or never read, and
 // with more clients than it may hold.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -197,6 +198,29 @@ TEST_F(Transport, PipelinedRequestsAreAnsweredInOrder) {
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
     EXPECT_NE(replies.find("Connection: close"), std::string::npos);
+}
+
+// A loop stays awake a moment after its work, looking for more; then it
+// sleeps: a transport left idle spends no time.
+TEST_F(Transport, AnIdleTransportSleeps) {
+    start();
+    for (int i = 0; i < 20; ++i) {
+        const auto reply =
+            rawExchange(m_port, "GET /busy HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        ASSERT_TRUE(reply && reply->find("/busy 0") != std::string::npos);
+    }
+    ASSERT_TRUE(allClosed());
+    const auto cpuSeconds = [] {
+        rusage used{};
+        getrusage(RUSAGE_SELF, &used);
+        return double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+               double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+    };
+    std::this_thread::sleep_for(50ms);
+    const double before = cpuSeconds();
+    std::this_thread::sleep_for(500ms);
+    // A loop that never slept would have spent all of it.
+    EXPECT_LT(cpuSeconds() - before, 0.1);
 }
 
 // An answer finished later, from another thread, holds up no other
