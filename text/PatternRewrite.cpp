@@ -16,8 +16,8 @@ qsizetype skipClass(const QString& p, qsizetype open) {
     while (i < p.size() && p[i] != u']') {
         if (p[i] == u'\\') {
             i += (i + 1 < p.size() && p[i + 1] == u'c') ? 3 : 2;
-        } else if (p[i] == u'[' && i + 1 < p.size() && (p[i + 1] == u':' || p[i + 1] == u'.' ||
-                                                      p[i + 1] == u'=')) {
+        } else if (p[i] == u'[' && i + 1 < p.size() &&
+                   (p[i + 1] == u':' || p[i + 1] == u'.' || p[i + 1] == u'=')) {
             // A POSIX class such as [:alpha:] ends at its own ":]", not at the first "]".
             const QChar kind = p[i + 1];
             const qsizetype close = p.indexOf(QString(kind) + u']', i + 2);
@@ -56,10 +56,15 @@ QString rewriteAnyCharRuns(const QString& p) {
             i = stop;
         } else if (QStringView(p).mid(i).startsWith(kRun)) {
             const qsizetype after = i + kRun.size();
-            const QChar next = after < p.size() ? p[after] : QChar();
+            // A "\E" with no "\Q" before it is nothing: a "?" or "+" past it
+            // still makes the run lazy or possessive.
+            qsizetype look = after;
+            while (QStringView(p).mid(look).startsWith(u"\\E")) look += 2;
+            const QChar next = look < p.size() ? p[look] : QChar();
             if (next == u'?') {
                 out += kLazy;
-                i = after + 1;
+                out += QStringView(p).mid(after, look - after);
+                i = look + 1;
             } else if (next == u'+') {  // possessive: leave as written
                 out += kRun;
                 i = after;

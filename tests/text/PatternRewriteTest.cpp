@@ -14,12 +14,14 @@ TEST(PatternRewrite, RewritesOnlyLiveRuns) {
     const Case cases[] = {
         {"a(.|\\n)*?b", "a(?:[\\s\\S]*?([\\s\\S]))??b"},
         {"a(.|\\n)*b", "a(?:[\\s\\S]*([\\s\\S]))?b"},
-        {"a(.|\\n)*+b", "a(.|\\n)*+b"},                 // possessive kept
-        {"a\\(.|\\n)*?b", "a\\(.|\\n)*?b"},             // escaped parenthesis
-        {"[(.|\\n)*?]", "[(.|\\n)*?]"},                 // inside a class
-        {"[]](.|\\n)*?", "[]](?:[\\s\\S]*?([\\s\\S]))??"},  // "]" first in a class
-        {"\\Q(.|\\n)*?\\E", "\\Q(.|\\n)*?\\E"},         // quoted
-        {"(\\c(.|\\n)*", "(\\c(.|\\n)*"},                 // "\\c(" is one escape
+        {"a(.|\\n)*+b", "a(.|\\n)*+b"},                       // possessive kept
+        {"a\\(.|\\n)*?b", "a\\(.|\\n)*?b"},                   // escaped parenthesis
+        {"[(.|\\n)*?]", "[(.|\\n)*?]"},                       // inside a class
+        {"[]](.|\\n)*?", "[]](?:[\\s\\S]*?([\\s\\S]))??"},    // "]" first in a class
+        {"\\Q(.|\\n)*?\\E", "\\Q(.|\\n)*?\\E"},               // quoted
+        {"(.|\\n)*\\E?b", "(?:[\\s\\S]*?([\\s\\S]))??\\Eb"},  // a lone "\\E" is nothing
+        {"(.|\\n)*\\E\\E+b", "(.|\\n)*\\E\\E+b"},
+        {"(\\c(.|\\n)*", "(\\c(.|\\n)*"},                        // "\\c(" is one escape
         {"([[:alpha:](.|\\n)*(:])", "([[:alpha:](.|\\n)*(:])"},  // a POSIX class inside a class
         {"no run here", "no run here"},
     };
@@ -36,6 +38,7 @@ TEST(PatternRewrite, SameGroupsAsTheWrittenForm) {
     const char* forms[][2] = {
         {"x(.|\\n)*?y", "x([\\s\\S])*?y"},
         {"x(.|\\n)*y", "x([\\s\\S])*y"},
+        {"x(.|\\n)*\\E?y", "x([\\s\\S])*?y"},  // lazy past a lone "\\E"
         {"(x)((.|\\n)*?)(y)", "(x)(([\\s\\S])*?)(y)"},
     };
     for (const auto& form : forms) {
