@@ -33,7 +33,7 @@ HttpTransport::Settings transportSettings() {
     settings.minBodyBytesPerSecond = SandboxServer::kMinBodyBytesPerSecond;
     settings.minAnswerBytesPerSecond = SandboxServer::kMinAnswerBytesPerSecond;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    settings.eventLoops = std::clamp<size_t>((cores + 3) / 4, 1, 4);
+    settings.eventLoops = SandboxServer::eventLoopsFor(cores);
     // Reads that wait on nothing are answered on the event loops; the
     // workers take writes, which wait for their commit: the more of them
     // wait together, the more one commit serves.
@@ -103,6 +103,10 @@ void errorPage(const SandboxRequest& req, SandboxResponse& res) {
 }
 
 }  // namespace
+
+size_t SandboxServer::eventLoopsFor(size_t cores) {
+    return std::clamp<size_t>((cores + 1) / 2, 1, 8);
+}
 
 SandboxServer::SandboxServer(SandboxConfig config, SandboxClock clock, SandboxOptions options)
     : m_context(std::move(config), std::move(clock), options),

@@ -24,12 +24,13 @@
 #include "SlowClients.h"
 #include "TrivialServer.h"
 #include "WrkRun.h"
+#include "sandbox/SandboxServer.h"
 
 namespace {
 
-// What the sandbox runs on this machine (SandboxServer's own choice).
+// What the sandbox runs on this machine.
 size_t sandboxEventLoops() {
-    return std::clamp<size_t>((std::max(1u, std::thread::hardware_concurrency()) + 3) / 4, 1, 4);
+    return SandboxServer::eventLoopsFor(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 void raiseDescriptorLimit() {
