@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sandbox/ApiErrors.h"
+#include "sandbox/InstanceSerial.h"
 #include "sandbox/RandomText.h"
 
 namespace {
@@ -16,13 +17,6 @@ CREATE TABLE IF NOT EXISTS tokens (
   token TEXT PRIMARY KEY, uid TEXT NOT NULL, expires_at INTEGER NOT NULL);
 )";
 
-// Tells registries apart for as long as the process runs, even one made
-// where an earlier one was.
-quint64 nextSerial() {
-    static std::atomic<quint64> last{0};
-    return ++last;
-}
-
 }  // namespace
 
 AuthRegistry::AuthRegistry(SandboxConfig config, std::string uid, SandboxClock clock,
@@ -31,7 +25,7 @@ AuthRegistry::AuthRegistry(SandboxConfig config, std::string uid, SandboxClock c
       m_uid(std::move(uid)),
       m_clock(std::move(clock)),
       m_db(std::move(db)),
-      m_serial(nextSerial()) {
+      m_serial(nextInstanceSerial()) {
     load();
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "sandbox/ApiErrors.h"
+#include "sandbox/InstanceSerial.h"
 #include "sandbox/RandomText.h"
 
 namespace {
@@ -81,7 +82,7 @@ struct StatusStore::Statements {
 };
 
 StatusStore::StatusStore(std::shared_ptr<SandboxDatabase> db, SandboxClock clock)
-    : m_clock(std::move(clock)), m_db(std::move(db)) {
+    : m_clock(std::move(clock)), m_db(std::move(db)), m_serial(nextInstanceSerial()) {
     std::lock_guard lock(m_db->lock());
     m_db->exec(kSchema);
     m_sql = std::make_unique<Statements>(*m_db);
@@ -216,6 +217,7 @@ void StatusStore::publishView() {
     view->total = m_ids.size();
     m_total.store(view->total, std::memory_order_release);
     m_view.store(std::move(view));
+    m_viewVersion.fetch_add(1, std::memory_order_release);
     m_viewChanged = false;
 }
 
@@ -334,11 +336,27 @@ std::optional<Status> StatusStore::status(qint64 id) const {
 
 size_t StatusStore::statusCount() const { return m_total.load(std::memory_order_acquire); }
 
+std::shared_ptr<const StatusStore::RecentView> StatusStore::currentView() const {
+    struct Kept {
+        std::uint64_t store = 0, version = 0;
+        std::shared_ptr<const RecentView> view;
+    };
+    thread_local Kept kept;
+    const std::uint64_t version = m_viewVersion.load(std::memory_order_acquire);
+    if (kept.store != m_serial || kept.version != version || !kept.view) {
+        // Held through a count of this thread's own: pages taken here count
+        // on it, not on the one that every reader of the view shares.
+        auto shared = std::make_shared<const std::shared_ptr<const RecentView>>(m_view.load());
+        kept = Kept{m_serial, version, std::shared_ptr<const RecentView>(shared, shared->get())};
+    }
+    return kept.view;
+}
+
 StatusStore::TimelinePage StatusStore::timeline(int page, int count, size_t* total) const {
     const size_t skip = static_cast<size_t>(page - 1) * static_cast<size_t>(count);
     TimelinePage out;
     {
-        std::shared_ptr<const RecentView> view = m_view.load();
+        std::shared_ptr<const RecentView> view = currentView();
         *total = view->total;
         if (skip >= view->total) return out;
         const size_t end = std::min(skip + static_cast<size_t>(count), view->total);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -152,6 +153,12 @@ private:
     size_t m_recentCount = 0;
     bool m_viewChanged = false;
     std::atomic<std::shared_ptr<const RecentView>> m_view;
+    // Counts the views published, so that a reader takes the pointer (and
+    // its lock, which every reader and the committing thread pass) only when
+    // there is a new one.
+    std::atomic<std::uint64_t> m_viewVersion{0};
+    const std::uint64_t m_serial;
+    std::shared_ptr<const RecentView> currentView() const;
     // The view's total, read without its pointer's lock (every answer with a
     // user in it asks).
     std::atomic<size_t> m_total{0};
