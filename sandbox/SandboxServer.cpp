@@ -16,6 +16,7 @@
 #include "sandbox/Replies.h"
 #include "sandbox/RequestInput.h"
 #include "sandbox/SandboxErrors.h"
+#include "sandbox/UsableCores.h"
 #include "sandbox/WikiPages.h"
 
 namespace {
@@ -32,7 +33,7 @@ HttpTransport::Settings transportSettings() {
     settings.grace = std::chrono::seconds(SandboxServer::kGraceSeconds);
     settings.minBodyBytesPerSecond = SandboxServer::kMinBodyBytesPerSecond;
     settings.minAnswerBytesPerSecond = SandboxServer::kMinAnswerBytesPerSecond;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t cores = usableCores();
     settings.eventLoops = SandboxServer::eventLoopsFor(cores);
     // Reads that wait on nothing are answered on the event loops; the
     // workers take writes, which wait for their commit: the more of them

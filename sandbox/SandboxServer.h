@@ -34,7 +34,7 @@ public:
     static constexpr size_t kMinBodyBytesPerSecond = 1024;
     static constexpr size_t kMinAnswerBytesPerSecond = 64 * 1024;
 
-    // Event loops on a machine of this many cores: half of them, since the
+    // Event loops for this many usable cores: half of them, since the
     // clients share the machine, and at most 8, which take as many publishes
     // as the one committing thread can store.
     static size_t eventLoopsFor(size_t cores);

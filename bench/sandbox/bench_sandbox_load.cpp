@@ -25,13 +25,12 @@
 #include "TrivialServer.h"
 #include "WrkRun.h"
 #include "sandbox/SandboxServer.h"
+#include "sandbox/UsableCores.h"
 
 namespace {
 
 // What the sandbox runs on this machine.
-size_t sandboxEventLoops() {
-    return SandboxServer::eventLoopsFor(std::max(1u, std::thread::hardware_concurrency()));
-}
+size_t sandboxEventLoops() { return SandboxServer::eventLoopsFor(usableCores()); }
 
 void raiseDescriptorLimit() {
     rlimit files{};

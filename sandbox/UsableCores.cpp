@@ -1,0 +1,16 @@
+#include "sandbox/UsableCores.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
+size_t usableCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) return static_cast<size_t>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
