@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sandbox/UsableCores.h"
@@ -38,5 +43,69 @@ TEST(UsableCores, CountsTheCoresTheThreadMayRunOn) {
     EXPECT_EQ(coresWhenAllowed(1), 1u);
     if (all >= 2) {
         EXPECT_EQ(coresWhenAllowed(2), 2u);
+    }
+}
+
+namespace {
+
+struct QuotaCase {
+    const char* what;
+    const char* cgroups;                                     // /proc/self/cgroup
+    std::vector<std::pair<const char*, const char*>> files;  // under the mount root
+    std::optional<size_t> cores;
+};
+
+}  // namespace
+
+// A sandbox in a container with a CPU quota (docker --cpus) runs as many
+// loops as the quota gives it cores, not as many as the host has.
+TEST(UsableCores, ReadsTheCgroupCpuQuota) {
+    const std::vector<QuotaCase> cases = {
+        {"v2, no quota", "0::/box\n", {{"box/cpu.max", "max 100000\n"}}, std::nullopt},
+        {"v2, two cores", "0::/box\n", {{"box/cpu.max", "200000 100000\n"}}, 2},
+        {"v2, a part of a core is a core", "0::/box\n", {{"box/cpu.max", "150000 100000"}}, 2},
+        {"v2, less than one core", "0::/box\n", {{"box/cpu.max", "20000 100000\n"}}, 1},
+        {"v2, the quota of a parent folder",
+         "0::/a/b\n",
+         {{"a/cpu.max", "300000 100000\n"}, {"a/b/cpu.max", "max 100000\n"}},
+         3},
+        {"v2, the smaller of parent and child",
+         "0::/a/b\n",
+         {{"a/cpu.max", "400000 100000\n"}, {"a/b/cpu.max", "200000 100000\n"}},
+         2},
+        {"v2, a host path the container does not see: its root",
+         "0::/host/slice/container\n",
+         {{"cpu.max", "100000 100000\n"}},
+         1},
+        {"v1, cpu with cpuacct",
+         "4:memory:/x\n3:cpu,cpuacct:/x\n",
+         {{"cpu,cpuacct/x/cpu.cfs_quota_us", "300000\n"},
+          {"cpu,cpuacct/x/cpu.cfs_period_us", "100000\n"}},
+         3},
+        {"v1, no quota",
+         "1:cpu:/\n",
+         {{"cpu/cpu.cfs_quota_us", "-1\n"}, {"cpu/cpu.cfs_period_us", "100000\n"}},
+         std::nullopt},
+        {"v1, cpuacct alone is not cpu",
+         "2:cpuacct:/\n",
+         {{"cpuacct/cpu.cfs_quota_us", "100000\n"}, {"cpuacct/cpu.cfs_period_us", "100000\n"}},
+         std::nullopt},
+        {"files that say nothing sensible",
+         "0::/box\n",
+         {{"box/cpu.max", "lots 0\n"}},
+         std::nullopt},
+        {"no cgroup at all", "", {}, std::nullopt},
+    };
+    for (const QuotaCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::filesystem::path root = dir.path().toStdString();
+        for (const auto& [path, text] : c.files) {
+            const std::filesystem::path file = root / path;
+            std::filesystem::create_directories(file.parent_path());
+            std::ofstream(file) << text;
+        }
+        EXPECT_EQ(cgroupCpuLimit(c.cgroups, root), c.cores);
     }
 }
