@@ -10,15 +10,21 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 std::optional<size_t> coresOf(double quota, double period) {
-    if (quota <= 0 || period <= 0) return std::nullopt;
-    return std::max<size_t>(1, static_cast<size_t>(std::ceil(quota / period)));
+    if (!(quota > 0) || !(period > 0)) return std::nullopt;
+    const double cores = std::ceil(quota / period);
+    // A quota past any machine's cores is none (and would not fit a size_t).
+    if (!std::isfinite(cores) || cores > 1e6) return std::nullopt;
+    return std::max<size_t>(1, static_cast<size_t>(cores));
+}
+
+void keepSmaller(std::optional<size_t>& smallest, std::optional<size_t> found) {
+    if (found && (!smallest || *found < *smallest)) smallest = found;
 }
 
 // The first line of a file, or nothing when it cannot be read.
@@ -64,8 +70,7 @@ std::optional<size_t> smallestUpTo(const fs::path& mount, const fs::path& cgroup
     std::optional<size_t> smallest;
     fs::path at = cgroup.relative_path();
     for (;;) {
-        if (const auto found = limit(mount / at); found && (!smallest || *found < *smallest))
-            smallest = found;
+        keepSmaller(smallest, limit(mount / at));
         if (at.empty()) return smallest;
         at = at.parent_path();
     }
@@ -85,9 +90,6 @@ bool namesCpu(std::string_view controllers) {
 
 std::optional<size_t> cgroupCpuLimit(std::string_view cgroups, const fs::path& root) {
     std::optional<size_t> smallest;
-    const auto take = [&](std::optional<size_t> found) {
-        if (found && (!smallest || *found < *smallest)) smallest = found;
-    };
     std::istringstream lines{std::string(cgroups)};
     std::string line;
     while (std::getline(lines, line)) {
@@ -99,9 +101,9 @@ std::optional<size_t> cgroupCpuLimit(std::string_view cgroups, const fs::path& r
             std::string_view(line).substr(first + 1, second - first - 1);
         const fs::path cgroup = line.substr(second + 1);
         if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-            take(smallestUpTo(root, cgroup, limitV2));
+            keepSmaller(smallest, smallestUpTo(root, cgroup, limitV2));
         } else if (namesCpu(controllers)) {
-            take(smallestUpTo(root / std::string(controllers), cgroup, limitV1));
+            keepSmaller(smallest, smallestUpTo(root / std::string(controllers), cgroup, limitV1));
         }
     }
     return smallest;

@@ -94,6 +94,8 @@ TEST(UsableCores, ReadsTheCgroupCpuQuota) {
          "0::/box\n",
          {{"box/cpu.max", "lots 0\n"}},
          std::nullopt},
+        {"a quota past any machine", "0::/box\n", {{"box/cpu.max", "1e300 1\n"}}, std::nullopt},
+        {"an endless quota", "0::/box\n", {{"box/cpu.max", "inf 100000\n"}}, std::nullopt},
         {"no cgroup at all", "", {}, std::nullopt},
     };
     for (const QuotaCase& c : cases) {
