@@ -144,6 +144,8 @@ private:
     // Replaces (or, given null, removes) the recent status with this id.
     void replaceRecent(qint64 id, std::shared_ptr<const Status> status);
     void publishView();
+    // The newest view, as this thread last took it while no newer one came.
+    std::shared_ptr<const RecentView> currentView() const;
     // A status as the recent ones are kept: apart from its count, and written.
     std::shared_ptr<const Status> keptStatus(Status status) const;
 
@@ -158,7 +160,6 @@ private:
     // there is a new one.
     std::atomic<std::uint64_t> m_viewVersion{0};
     const std::uint64_t m_serial;
-    std::shared_ptr<const RecentView> currentView() const;
     // The view's total, read without its pointer's lock (every answer with a
     // user in it asks).
     std::atomic<size_t> m_total{0};
